@@ -335,6 +335,12 @@ TEST_F(ComposerInputsTest, ClipboardPlatformErrorFailsOnlyTheImagePaste)
     ASSERT_TRUE(completes(state->inputs().pasteDraft()));
     EXPECT_EQ(state->draft()->text(), "t");
     EXPECT_EQ(notice(), std::nullopt);
+
+    // A text that cannot be read either (an owner that never answers) is told, the draft as it was.
+    clipboard->failReads = true;
+    ASSERT_TRUE(completes(state->inputs().pasteDraft()));
+    EXPECT_EQ(state->draft()->text(), "t");
+    EXPECT_EQ(notice(), ChatNotice::pasteUnreadable);
 }
 
 TEST_F(ComposerInputsTest, ClipboardImageNeedsAFreeSlot)

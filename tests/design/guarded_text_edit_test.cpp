@@ -1,20 +1,26 @@
 #include "design_test_support.h"
 
+#include "core/localization/localization.h"
 #include "core/widgets/guarded_text_edit.h"
 #include "core/widgets/kept_text_layout.h"
 #include "core/widgets/limited_line_edit.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -186,6 +192,90 @@ TEST(GuardedTextEdit, ALimitedFieldCutsAPasteOrDropBeforeItGoesIn)
     QGuiApplication::clipboard()->clear();
 }
 
+// A single-line field takes a paste by every way in (Ctrl+V, Shift+Insert, the menu's Paste) only
+// as far as it has room, never holding more, and the counter under it tells the cut; a drop is
+// cut the same way before it reaches the field, and a read-only field takes nothing.
+TEST(LimitedLineEdit, EveryPasteAndADropAreCutBeforeTheyGoInAndTold)
+{
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    auto* edit = new LimitedLineEdit(10, TextLimitUnit::graphemes, &host);
+    layout->addWidget(edit);
+    TextCounter* counter = TextCounter::attach(edit);
+    host.resize(300, 100);
+    host.show();
+    edit->setFocus();
+    qsizetype largest = 0;
+    QObject::connect(edit, &QLineEdit::textChanged,
+                     [&largest](const QString& text) { largest = std::max(largest, text.size()); });
+    const QString told = l10n().toolTextCut(QStringLiteral("10"));
+    const QString huge(1 << 20, u'w');
+    QGuiApplication::clipboard()->setText(huge);
+    const auto fromMenu = [edit] {
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(edit, &event);
+        QMenu* menu = edit->findChild<QMenu*>();
+        ASSERT_TRUE(menu);
+        const QList<QAction*> actions = menu->actions();
+        const auto paste = std::find_if(actions.cbegin(), actions.cend(), [](const QAction* action) {
+            return action->text().startsWith(QLineEdit::tr("&Paste"));
+        });
+        ASSERT_NE(paste, actions.cend());
+        (*paste)->trigger();
+        menu->close();
+        delete menu;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> paste;
+    } ways[] = {
+        {"Ctrl+V", [edit] { QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier); }},
+        {"Shift+Insert", [edit] { QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier); }},
+        {"the menu's Paste", fromMenu},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        edit->setText(QStringLiteral("abc"));
+        edit->setCursorPosition(1);
+        EXPECT_TRUE(counter->notice().isEmpty());
+        largest = 0;
+        way.paste();
+        EXPECT_EQ(edit->text(), QStringLiteral("a") + QString(7, u'w') + QStringLiteral("bc"));
+        EXPECT_EQ(edit->cursorPosition(), 8);
+        EXPECT_EQ(largest, 10);
+        EXPECT_EQ(counter->notice(), told);
+        EXPECT_EQ(counter->text(), QStringLiteral("10/10"));
+    }
+    // A paste that fits says nothing.
+    edit->setText(QStringLiteral("abc"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("xy"));
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), QStringLiteral("abcxy"));
+    EXPECT_TRUE(counter->notice().isEmpty());
+
+    // A drop.
+    edit->setText(QStringLiteral("abc"));
+    largest = 0;
+    const std::unique_ptr<QMimeData> mime(withText(huge));
+    const QPoint at(edit->width() - 5, edit->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(edit, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(edit, &move);
+    QDropEvent drop(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(edit, &drop);
+    EXPECT_EQ(edit->text(), QStringLiteral("abc") + QString(7, u'w'));
+    EXPECT_EQ(largest, 10);
+    EXPECT_EQ(counter->notice(), told);
+
+    edit->setText(QStringLiteral("abc"));
+    edit->setReadOnly(true);
+    QGuiApplication::clipboard()->setText(QStringLiteral("xy"));
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), QStringLiteral("abc"));
+    QGuiApplication::clipboard()->clear();
+}
+
 // A paste that overflows the field goes in with the scroll bar already shown: a bar that shows
 // only after the text is laid out narrows the field, and the whole text is laid out again.
 TEST(GuardedTextEdit, APasteThatOverflowsIsLaidOutAtTheFieldsFinalWidth)
@@ -224,40 +314,6 @@ TEST(GuardedTextEdit, APasteThatOverflowsIsLaidOutAtTheFieldsFinalWidth)
         EXPECT_EQ(edit->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
         EXPECT_EQ(narrowedAfter, 0);
     }
-    QGuiApplication::clipboard()->clear();
-}
-
-// Run with QT_QPA_PLATFORM=xcb and DISPLAY on an X server. The paste is read aside while the UI
-// thread answers the X server for the clipboard this program owns; of two pastes in a row only the
-// later goes in, and a field closed before its text arrives is left alone.
-TEST(GuardedTextEdit, OnXAPasteIsReadAsideAndOnlyTheLatestGoesIn)
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb)";
-    const auto waitFor = [](const std::function<bool()>& done) {
-        for (int turn = 0; turn < 1000 && !done(); ++turn)
-            QTest::qWait(10);
-    };
-    QGuiApplication::clipboard()->setText(QString(1 << 20, u'w'));
-
-    LimitedPlainTextEdit edit(10);
-    edit.resize(200, 100);
-    edit.show();
-    edit.setFocus();
-    int told = 0;
-    QObject::connect(&edit, &LimitedPlainTextEdit::limitReached, [&told] { ++told; });
-    QTest::keySequence(&edit, QKeySequence::Paste);
-    edit.pasteFromClipboard();
-    EXPECT_TRUE(edit.toPlainText().isEmpty()); // nothing yet: the read is still aside
-    waitFor([&edit] { return !edit.toPlainText().isEmpty(); });
-    QTest::qWait(200);
-    EXPECT_EQ(edit.toPlainText(), QString(10, u'w'));
-    EXPECT_EQ(told, 1);
-
-    auto closing = std::make_unique<LimitedPlainTextEdit>(10);
-    closing->pasteFromClipboard();
-    closing.reset();
-    QTest::qWait(300);
     QGuiApplication::clipboard()->clear();
 }
 

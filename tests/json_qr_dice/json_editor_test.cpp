@@ -3,6 +3,8 @@
 #include "features/toolbox/presentation/tools/json_editor.h"
 #include "features/toolbox/presentation/tools/tool_text_fields.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -218,6 +220,24 @@ TEST_F(JsonEditorTest, APasteIntoTheMiddleAtTheLimitKeepsTheText)
     editor->field()->insertPlainText(QStringLiteral("0123456789"));
     EXPECT_EQ(controller.text().size(), 16000);
     EXPECT_EQ(controller.text(), start.left(100) + QStringLiteral("01234") + start.mid(100));
+}
+
+// A paste far past the field's room keeps what fits and says so under the field, next to the
+// verdict on the value; the next edit takes the note away.
+TEST_F(JsonEditorTest, APasteCutAtTheLimitIsToldUnderTheField)
+{
+    show();
+    EXPECT_FALSE(shown(editor->cutLine()));
+    QApplication::clipboard()->setText(QString(1 << 20, u'7'));
+    editor->field()->setFocus();
+    QTest::keySequence(editor->field(), QKeySequence::Paste);
+    EXPECT_EQ(controller.text().size(), 16000);
+    ASSERT_TRUE(shown(editor->cutLine()));
+    EXPECT_EQ(editor->cutLine()->text(), QStringLiteral("The text was cut to its first 16,000 characters."));
+    EXPECT_GT(editor->cutLine()->y(), editor->field()->geometry().bottom());
+    QTest::keyClick(editor->field(), Qt::Key_Backspace);
+    EXPECT_FALSE(shown(editor->cutLine()));
+    QApplication::clipboard()->clear();
 }
 
 // The workbench hands text in as it came (CRLF line ends from a file or another program); binding

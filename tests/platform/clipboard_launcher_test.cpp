@@ -94,10 +94,19 @@ TEST(QtClipboard, ReadsAPasteFromQtWhereThereIsNoXServer)
 
     QGuiApplication::clipboard()->setText(text);
     QObject receiver;
-    std::optional<QString> delivered;
-    readClipboardText(&receiver, 64, [&delivered](QString pasted) { delivered = pasted; });
+    std::optional<PastedText> delivered;
+    readClipboardText(&receiver, 64, PasteSource::clipboard,
+                      [&delivered](PastedText pasted) { delivered = pasted; });
     // Nothing to wait for without an X server: the text is there at once.
-    EXPECT_EQ(delivered, std::optional<QString>(text));
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(delivered->outcome, PastedText::Outcome::text);
+    EXPECT_EQ(delivered->text, text);
+    // This platform has no primary selection: the middle-click paste brings nothing.
+    delivered.reset();
+    readClipboardText(&receiver, 64, PasteSource::selection,
+                      [&delivered](PastedText pasted) { delivered = pasted; });
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(delivered->outcome, PastedText::Outcome::none);
     QGuiApplication::clipboard()->clear();
 }
 

@@ -25,16 +25,6 @@ using namespace velk::test;
 
 namespace {
 
-bool hasXServer()
-{
-    return !qEnvironmentVariableIsEmpty("DISPLAY");
-}
-
-bool qtOnX()
-{
-    return QGuiApplication::platformName() == QLatin1String("xcb");
-}
-
 // Runs `read` of an X selection on a thread of its own while this one answers whatever Qt owns,
 // as the application does.
 template <typename Read> auto offThread(Read read)
@@ -52,15 +42,6 @@ X11ClipboardText readText(qsizetype byteCap, std::chrono::milliseconds deadline 
                           X11Selection selection = X11Selection::clipboard)
 {
     return offThread([=] { return readX11ClipboardText(byteCap, deadline, selection); });
-}
-
-// ASCII that differs along its length, so that a piece out of place shows.
-QByteArray patterned(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qsizetype index = 0; index < size; ++index)
-        bytes[index] = char('a' + (index / 7 + index) % 26);
-    return bytes;
 }
 
 // Puts a small green picture on the clipboard.

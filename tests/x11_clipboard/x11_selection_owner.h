@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QGuiApplication>
+#include <QtGlobal>
 
 #include <atomic>
 #include <thread>
@@ -8,6 +10,25 @@
 #include <xcb/xcb.h>
 
 namespace velk::test {
+
+// Whether an X server is there to talk to (DISPLAY), and whether Qt runs on it too.
+inline bool hasXServer()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY");
+}
+inline bool qtOnX()
+{
+    return hasXServer() && QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+// ASCII that differs along its length, so that a piece out of place shows.
+inline QByteArray patterned(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype index = 0; index < size; ++index)
+        bytes[index] = char('a' + (index / 7 + index) % 26);
+    return bytes;
+}
 
 // A real X client that takes a selection and serves it from a thread of its own, as another
 // program on the desktop does. A text longer than a chunk goes in increments (INCR), and like many

@@ -5,11 +5,14 @@
 #include "platform/widgets/qt_clipboard.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -35,8 +38,10 @@ namespace velk {
 // change wraps anywhere while the text holds one, and a paste bringing one switches before the
 // pasted text is laid out.
 //
-// A field with a limit reads a paste (Ctrl+V and the context menu's Paste) off the UI thread and no
-// more of it than it has room for: waiting for a large clipboard on the UI thread holds the window.
+// A field with a limit reads a paste (Ctrl+V, Shift+Insert, the context menu's Paste and the
+// middle-click paste of the primary selection) off the UI thread and no more of it than it has room
+// for: waiting for a large clipboard, or an owner that does not answer, on the UI thread holds the
+// window. A paste that could not be read leaves the field as it was and says so (pasteUnreadable()).
 template <typename Edit> class PasteGuarded : public Edit {
 public:
     using Edit::Edit;
@@ -89,21 +94,25 @@ public:
             this->setVerticalScrollBarPolicy(policy);
     }
 
-    // Pastes the clipboard's text as Ctrl+V does: a field with a limit reads it off the UI thread, and
-    // a result that arrives after a newer paste is dropped.
-    void pasteFromClipboard()
+    // Pastes the clipboard's text as Ctrl+V does (or the primary selection's, as the middle-click
+    // does): a field with a limit reads it off the UI thread, and a result that arrives after a newer
+    // paste is dropped.
+    void pasteFromClipboard(PasteSource source = PasteSource::clipboard)
     {
-        if (m_pasteLimit < 0 || !pastesOffThread()) {
-            this->paste();
+        // The primary selection brings text only, whatever else the clipboard holds.
+        if (m_pasteLimit < 0 || (source == PasteSource::clipboard && !pastesOffThread())) {
+            if (source == PasteSource::clipboard)
+                this->paste();
             return;
         }
         const quint64 request = ++m_pasteRequest;
-        readClipboardText(this, clipboardByteCap(m_pasteLimit), [this, request](QString text) {
+        readClipboardText(this, clipboardByteCap(m_pasteLimit), source, [this, request](PastedText pasted) {
             if (request != m_pasteRequest || this->isReadOnly())
                 return;
-            QMimeData data;
-            data.setText(text);
-            insertFromMimeData(&data);
+            if (pasted.outcome == PastedText::Outcome::unreadable)
+                pasteUnreadable();
+            else if (pasted.outcome == PastedText::Outcome::text)
+                insertLimited(std::move(pasted.text), pasted.cut);
         });
     }
 
@@ -119,6 +128,19 @@ protected:
             return;
         }
         Edit::keyPressEvent(event);
+    }
+    // The middle-click paste goes at the click, as Qt's own does, once the selection has been read.
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        const QClipboard* clipboard = QGuiApplication::clipboard();
+        if (m_pasteLimit >= 0 && event->button() == Qt::MiddleButton && !this->isReadOnly() && clipboard &&
+            clipboard->supportsSelection()) {
+            this->setTextCursor(this->cursorForPosition(event->position().toPoint()));
+            event->accept();
+            pasteFromClipboard(PasteSource::selection);
+            return;
+        }
+        Edit::mouseReleaseEvent(event);
     }
     void contextMenuEvent(QContextMenuEvent* event) override
     {
@@ -151,32 +173,13 @@ protected:
     }
     void insertFromMimeData(const QMimeData* source) override
     {
-        std::optional<QString> text = pastedText(source);
-        if (!text)
-            return;
-        bool cut = false;
-        if (m_pasteLimit >= 0) {
-            const auto [start, end] = editedSelection();
-            const qsizetype fits =
-                fittingInsertion(editedText(), start, end, *text, m_pasteLimit, m_pasteUnit);
-            if (fits < text->size()) {
-                text->truncate(fits);
-                cut = true;
-            }
-        }
-        // The wrap fits what comes before it is laid out.
-        if (m_fitsWrap && holdsLongRun(*text, kLongRun))
-            this->setWordWrapMode(QTextOption::WrapAnywhere);
-        // The cursor ends after what went in.
-        if (!text->isEmpty()) {
-            editWithScrollBar(this->document()->characterCount() + text->size(),
-                              [this, &text] { insertPastedText(*text); });
-        }
-        if (cut)
-            pasteCut();
+        if (std::optional<QString> text = pastedText(source))
+            insertLimited(std::move(*text), false);
     }
     // A paste or drop was cut to the room left, or refused for want of any; after what fitted went in.
     virtual void pasteCut() {}
+    // A paste's text could not be read (its owner did not hand it over in time); the field is as it was.
+    virtual void pasteUnreadable() {}
     // The text a paste goes into and the selection it replaces (start, end) in it, as the user sees
     // them: a field that lays its text out folded gives them without the folds.
     virtual QString editedText() const { return this->toPlainText(); }
@@ -189,6 +192,30 @@ protected:
     virtual void insertPastedText(const QString& text) { this->insertPlainText(text); }
 
 private:
+    // Inserts what fits of `text` at the cursor; `cut` when it is already only the start of a paste.
+    void insertLimited(QString text, bool cut)
+    {
+        if (m_pasteLimit >= 0) {
+            const auto [start, end] = editedSelection();
+            const qsizetype fits =
+                fittingInsertion(editedText(), start, end, text, m_pasteLimit, m_pasteUnit);
+            if (fits < text.size()) {
+                text.truncate(fits);
+                cut = true;
+            }
+        }
+        // The wrap fits what comes before it is laid out.
+        if (m_fitsWrap && holdsLongRun(text, kLongRun))
+            this->setWordWrapMode(QTextOption::WrapAnywhere);
+        // The cursor ends after what went in.
+        if (!text.isEmpty()) {
+            editWithScrollBar(this->document()->characterCount() + text.size(),
+                              [this, &text] { insertPastedText(text); });
+        }
+        if (cut)
+            pasteCut();
+    }
+
     // About the most characters the viewport shows.
     qsizetype roughCapacity() const
     {

@@ -1,10 +1,21 @@
 #include "core/widgets/limited_line_edit.h"
 
 #include "core/design/theme_context.h"
+#include "core/localization/display_numbers.h"
+#include "core/localization/localization.h"
 #include "core/widgets/elided_label.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -34,10 +45,110 @@ void LimitedLineEdit::enforce()
         setText(edit.text);
         setCursorPosition(static_cast<int>(edit.cursor));
         m_enforcing = false;
-        emit limitReached();
     }
     m_accepted = text();
     emit lengthChanged(length());
+    if (edit.limited)
+        emit limitReached();
+}
+
+void LimitedLineEdit::pasteFrom(PasteSource source)
+{
+    if (isReadOnly())
+        return;
+    const quint64 request = ++m_pasteRequest;
+    readClipboardText(this, clipboardByteCap(m_limit), source, [this, request](PastedText pasted) {
+        if (request != m_pasteRequest || isReadOnly())
+            return;
+        if (pasted.outcome == PastedText::Outcome::unreadable)
+            emit pasteFailed();
+        else if (pasted.outcome == PastedText::Outcome::text)
+            insertLimited(std::move(pasted.text), pasted.cut);
+    });
+}
+
+void LimitedLineEdit::insertLimited(QString pasted, bool cut)
+{
+    const qsizetype start = hasSelectedText() ? selectionStart() : cursorPosition();
+    const qsizetype end = hasSelectedText() ? selectionEnd() : start;
+    // Qt's own length cap would cut what is left silently.
+    const qsizetype room = std::max<qsizetype>(0, maxLength() - (text().size() - (end - start)));
+    const qsizetype fits = std::min(fittingInsertion(text(), start, end, pasted, m_limit, m_unit), room);
+    if (fits < pasted.size()) {
+        pasted.truncate(fits);
+        cut = true;
+    }
+    if (!pasted.isEmpty() || hasSelectedText())
+        insert(pasted);
+    if (cut)
+        emit limitReached();
+}
+
+void LimitedLineEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (!isReadOnly() && event->matches(QKeySequence::Paste)) {
+        event->accept();
+        pasteFrom(PasteSource::clipboard);
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void LimitedLineEdit::mouseReleaseEvent(QMouseEvent* event)
+{
+    // The press put the cursor at the click, where the primary selection goes.
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (event->button() == Qt::MiddleButton && !isReadOnly() && clipboard && clipboard->supportsSelection()) {
+        deselect();
+        event->accept();
+        pasteFrom(PasteSource::selection);
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void LimitedLineEdit::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = createStandardContextMenu();
+    // The line edit's menu names no action: its Paste is known by Qt's own text for it.
+    const QString paste = QLineEdit::tr("&Paste");
+    for (QAction* action : menu->actions()) {
+        if (action->text().section(QLatin1Char('\t'), 0, 0) != paste)
+            continue;
+        QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+        connect(action, &QAction::triggered, this, [this] { pasteFrom(PasteSource::clipboard); });
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+    event->accept();
+}
+
+void LimitedLineEdit::dropEvent(QDropEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    // Text moved inside the field is already counted.
+    if (isReadOnly() || !data || !data->hasText() || event->source() == this) {
+        QLineEdit::dropEvent(event);
+        return;
+    }
+    const QString dropped = data->text();
+    const qsizetype at = cursorPositionAt(event->position().toPoint());
+    const qsizetype room = std::max<qsizetype>(0, maxLength() - text().size());
+    const qsizetype fits = std::min(fittingInsertion(text(), at, at, dropped, m_limit, m_unit), room);
+    if (fits >= dropped.size()) {
+        QLineEdit::dropEvent(event);
+        return;
+    }
+    // What does not fit never reaches the field.
+    QMimeData kept;
+    kept.setText(dropped.first(fits));
+    QDropEvent cut(event->position(), event->possibleActions(), &kept, event->buttons(), event->modifiers(),
+                   event->type());
+    cut.setDropAction(event->dropAction());
+    QLineEdit::dropEvent(&cut);
+    event->setDropAction(cut.dropAction());
+    event->setAccepted(cut.isAccepted());
+    emit limitReached();
 }
 
 namespace {
@@ -87,26 +198,62 @@ void LimitedPlainTextEdit::enforce()
         cursor.setPosition(static_cast<int>(edit.cursor));
         setTextCursor(cursor);
         m_enforcing = false;
-        emit limitReached();
     }
     m_accepted = toPlainText();
     emit lengthChanged(length());
+    if (edit.limited)
+        emit limitReached();
 }
 
 TextCounter::TextCounter(qsizetype limit, QWidget* parent)
-    : QWidget(parent), m_label(new ElidedLabel(this)), m_limit(limit)
+    : QWidget(parent), m_label(new ElidedLabel(this)), m_notice(new ElidedLabel(this)), m_limit(limit)
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 4, 0, 0);
-    layout->addStretch();
+    layout->addWidget(m_notice, 1);
     layout->addWidget(m_label);
     m_label->setAlignment(Qt::AlignTrailing);
+    m_notice->setAlignment(Qt::AlignLeading);
     setLength(0);
     onThemeChanged(this, [this] { restyle(); });
+    bindRetranslate(this, [this] { showNotice(m_shown); });
+}
+
+QString TextCounter::notice() const
+{
+    return m_notice->text();
+}
+
+void TextCounter::showCut()
+{
+    showNotice(Notice::cut);
+}
+
+void TextCounter::showUnreadable()
+{
+    showNotice(Notice::unreadable);
+}
+
+void TextCounter::showNotice(Notice notice)
+{
+    m_shown = notice;
+    switch (notice) {
+    case Notice::none:
+        m_notice->setText({});
+        break;
+    case Notice::cut:
+        m_notice->setText(l10n().toolTextCut(displayInteger(m_limit)));
+        break;
+    case Notice::unreadable:
+        m_notice->setText(l10n().pasteUnreadable());
+        break;
+    }
 }
 
 void TextCounter::setLength(qsizetype length)
 {
+    if (length != m_length)
+        showNotice(Notice::none);
     m_length = length;
     // ASCII digits in every language, like every count the application writes.
     m_label->setText(QString::number(length) + QLatin1Char('/') + QString::number(m_limit));
@@ -124,6 +271,9 @@ void TextCounter::restyle()
     TextStyle style = AppTypography::technicalText(theme);
     style.color = m_length >= m_limit ? theme.scheme.error : theme.scheme.onSurfaceVariant;
     m_label->setTextStyle(style);
+    TextStyle notice = AppTypography::technicalText(theme);
+    notice.color = theme.scheme.error;
+    m_notice->setTextStyle(notice);
 }
 
 namespace {
@@ -148,6 +298,8 @@ template <typename Edit> TextCounter* attachCounter(Edit* edit)
     auto* counter = new TextCounter(edit->limit(), host);
     counter->setLength(edit->length());
     QObject::connect(edit, &Edit::lengthChanged, counter, &TextCounter::setLength);
+    QObject::connect(edit, &Edit::limitReached, counter, &TextCounter::showCut);
+    QObject::connect(edit, &Edit::pasteFailed, counter, &TextCounter::showUnreadable);
     // Placed right under the edit when it sits in a box layout, also one nested in the host's.
     if (host) {
         if (QBoxLayout* box = boxHolding(host->layout(), edit))

@@ -59,19 +59,53 @@ template <typename Read> auto readAside(Read read)
     return QtConcurrent::run(&clipboardReadPool(), std::move(read));
 }
 
-QCoro::Task<> deliverClipboardText(QPointer<QObject> receiver, qsizetype byteCap,
-                                   std::function<void(QString)> done)
+// Qt's own read, for where the X reader cannot run.
+PastedText qtPaste(PasteSource source)
 {
-    std::optional<QString> text;
-    try {
-        QtClipboard clipboard;
-        auto reading = clipboard.textUpTo(byteCap);
-        text = co_await reading;
-    } catch (const ClipboardError&) {
-        co_return;
+    QClipboard* clipboard = systemClipboard();
+    const QClipboard::Mode mode =
+        source == PasteSource::selection ? QClipboard::Selection : QClipboard::Clipboard;
+    if (!clipboard || (mode == QClipboard::Selection && !clipboard->supportsSelection()))
+        return {};
+    const QMimeData* data = clipboard->mimeData(mode);
+    if (!data || !data->hasText())
+        return {};
+    QString text = data->text();
+    if (text.isEmpty())
+        return {};
+    return {PastedText::Outcome::text, std::move(text), false};
+}
+
+QCoro::Task<> deliverClipboardText(QPointer<QObject> receiver, qsizetype byteCap, PasteSource source,
+                                   std::function<void(PastedText)> done)
+{
+    PastedText pasted;
+    if (readsX11Aside()) {
+        const X11Selection selection =
+            source == PasteSource::selection ? X11Selection::primary : X11Selection::clipboard;
+        auto reading = readAside([byteCap, selection] {
+            return readX11ClipboardText(byteCap, QtClipboard::x11ReadDeadline, selection);
+        });
+        X11ClipboardText read = co_await reading;
+        switch (read.outcome) {
+        case X11ClipboardText::Outcome::text:
+            if (!read.text.isEmpty())
+                pasted = {PastedText::Outcome::text, std::move(read.text), read.cut};
+            break;
+        case X11ClipboardText::Outcome::none:
+            break;
+        case X11ClipboardText::Outcome::failed:
+            pasted.outcome = PastedText::Outcome::unreadable;
+            break;
+        case X11ClipboardText::Outcome::unavailable:
+            pasted = qtPaste(source);
+            break;
+        }
+    } else {
+        pasted = qtPaste(source);
     }
-    if (receiver && text && !text->isEmpty())
-        done(std::move(*text));
+    if (receiver)
+        done(std::move(pasted));
 }
 
 bool offersImage(const QStringList& targets)
@@ -83,9 +117,10 @@ bool offersImage(const QStringList& targets)
 
 } // namespace
 
-void readClipboardText(QObject* receiver, qsizetype byteCap, std::function<void(QString)> done)
+void readClipboardText(QObject* receiver, qsizetype byteCap, PasteSource source,
+                       std::function<void(PastedText)> done)
 {
-    deliverClipboardText(receiver, byteCap, std::move(done));
+    deliverClipboardText(receiver, byteCap, source, std::move(done));
 }
 
 QCoro::Task<> QtClipboard::setText(QString text, ClipboardContent content)

@@ -30,8 +30,31 @@ public:
     static constexpr std::chrono::milliseconds x11ReadDeadline{2000};
 };
 
-// Reads the clipboard's text (at most `byteCap` bytes of it) without holding the UI thread and
-// hands a non-empty one to `done` on the UI thread, unless `receiver` is gone by then.
-void readClipboardText(QObject* receiver, qsizetype byteCap, std::function<void(QString)> done);
+// Where a paste reads from: the clipboard (Ctrl+V, Shift+Insert, the menu's Paste) or, where the
+// system has one, the primary selection (the middle-click paste).
+enum class PasteSource { clipboard, selection };
+
+// What reading a paste brought.
+struct PastedText {
+    enum class Outcome {
+        text,
+        // Nothing to paste.
+        none,
+        // The owner did not hand its text over: the paste says so, the field stays as it was.
+        unreadable,
+    };
+    Outcome outcome = Outcome::none;
+    QString text;
+    // The source held more than was asked for; what came is the start of it.
+    bool cut = false;
+};
+
+// Reads the text of `source` (at most `byteCap` bytes of it) without holding the UI thread and
+// hands what came to `done` on the UI thread, unless `receiver` is gone by then. A read that fails
+// is reported as unreadable, never tried again on the UI thread; only where the X reader cannot run
+// is Qt asked, which there (the offscreen platform, another system's clipboard in this process)
+// answers at once.
+void readClipboardText(QObject* receiver, qsizetype byteCap, PasteSource source,
+                       std::function<void(PastedText)> done);
 
 } // namespace velk

@@ -14,6 +14,7 @@ ChatError ChatError::of(ChatNotice notice, std::optional<ModelFailure> failure)
     case ChatNotice::attachmentLimit:
     case ChatNotice::attachmentFailed:
     case ChatNotice::draftCut:
+    case ChatNotice::pasteUnreadable:
         settings = false;
         break;
     default:

@@ -46,6 +46,8 @@ enum class ChatNotice {
     attachmentFailed,
     // Text put into the draft was cut to the draft's room.
     draftCut,
+    // A paste's text could not be read from the clipboard; the draft is as it was.
+    pasteUnreadable,
 };
 
 // A chat's notice: its kind, the failure of a failed request, and whether the notice carries the

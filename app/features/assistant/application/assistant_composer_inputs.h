@@ -51,6 +51,8 @@ public:
     void insertDraftText(const QString& text);
     // The field cut text of its own (a paste, drop or typing) to the draft's room.
     void draftCut();
+    // A paste's text could not be read (its owner did not hand it over in time).
+    void pasteUnreadable();
     // Return sends, Ctrl/Meta+V pastes; repeats and releases of those are swallowed. Other keys,
     // and every key while an input method composes, are left to the field (false).
     bool handleComposerKey(const ComposerKey& key);

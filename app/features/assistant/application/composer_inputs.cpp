@@ -241,8 +241,15 @@ QCoro::Task<> AssistantComposerInputs::pasteDraft(bool imageOnly)
         if (imageOnly)
             throw AttachmentFormatError("No image on clipboard");
         // The draft takes no more than its room; a longer text is cut when it goes in.
-        auto reading = clipboard->textUpTo(clipboardByteCap(kDraftRoom));
-        const std::optional<QString> pasted = co_await reading;
+        std::optional<QString> pasted;
+        try {
+            auto reading = clipboard->textUpTo(clipboardByteCap(kDraftRoom));
+            pasted = co_await reading;
+        } catch (const ClipboardError&) {
+            if (unchanged())
+                self->m_inputs->pasteUnreadable();
+            co_return QList<AssistantAttachment>{};
+        }
         if (pasted && !pasted->isEmpty() && unchanged())
             self->m_inputs->insertDraftText(*pasted);
         co_return QList<AssistantAttachment>{};
@@ -290,6 +297,11 @@ void AssistantComposerInputs::insertDraftText(const QString& text)
 void AssistantComposerInputs::draftCut()
 {
     m_state.setNotice(m_state.m_currentChat, ChatError::of(ChatNotice::draftCut));
+}
+
+void AssistantComposerInputs::pasteUnreadable()
+{
+    m_state.setNotice(m_state.m_currentChat, ChatError::of(ChatNotice::pasteUnreadable));
 }
 
 bool AssistantComposerInputs::handleComposerKey(const ComposerKey& key)

@@ -325,6 +325,10 @@ AssistantComposer::AssistantComposer(AssistantWorkspaceState* state, Actions act
         if (m_state)
             m_state->inputs().draftCut();
     });
+    connect(m_field, &ComposerField::pasteFailed, this, [this] {
+        if (m_state)
+            m_state->inputs().pasteUnreadable();
+    });
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
         if (m_applyingDraft || !m_state)
             return;

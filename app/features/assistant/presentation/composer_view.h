@@ -51,10 +51,13 @@ public:
 signals:
     // A paste or drop was cut to the room left.
     void cut();
+    // A paste could not be read.
+    void pasteFailed();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void pasteCut() override { emit cut(); }
+    void pasteUnreadable() override { emit pasteFailed(); }
     bool pastesOffThread() const override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;

@@ -90,6 +90,8 @@ QString chatNoticeText(const ChatError& error)
         return texts.chatAttachmentFailed();
     case ChatNotice::draftCut:
         return texts.toolTextCut(displayInteger(AssistantComposerInputs::kDraftRoom));
+    case ChatNotice::pasteUnreadable:
+        return texts.pasteUnreadable();
     }
     return texts.chatModelSendFailed();
 }

@@ -134,6 +134,10 @@ JsonEditor::JsonEditor(JsonEditingController* controller, bool inspect, QWidget*
     m_field->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_highlighter = new JsonHighlighter(controller, m_field->document());
     column->addWidget(m_field);
+    // A long paste keeps only what fits; the user is told rather than left to find the end missing.
+    m_cut = toolparts::errorLine(this, QStringLiteral("jsonEditor.cut"));
+    tellPasteNotices(m_field, m_cut);
+    column->addWidget(m_cut);
 
     m_status = new QWidget(this);
     m_status->setObjectName(QStringLiteral("jsonEditor.status"));

@@ -29,6 +29,8 @@ public:
     ToolTextEdit* field() const { return m_field; }
     QWidget* statusLine() const { return m_status; }
     QLabel* statusText() const { return m_statusText; }
+    // Tells a paste cut to the field's limit, or one that could not be read.
+    QLabel* cutLine() const { return m_cut; }
     QPushButton* repairButton() const { return m_repair; }
     QPushButton* removeButton() const { return m_remove; }
     QPushButton* undoButton() const { return m_undo; }
@@ -52,6 +54,7 @@ private:
     QPointer<JsonEditingController> m_controller;
     bool m_inspect;
     ToolTextEdit* m_field;
+    QLabel* m_cut;
     JsonHighlighter* m_highlighter;
     QWidget* m_status;
     IconView* m_statusIcon;

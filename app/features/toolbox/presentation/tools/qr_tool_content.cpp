@@ -172,9 +172,7 @@ QrToolContent::QrToolContent(DashboardController* controller, ToolTextInput<Tool
     m_error = toolparts::errorLine(this, QStringLiteral("qr.error"));
     // A long paste keeps only what fits; the user is told rather than left to find the end missing.
     m_cut = toolparts::errorLine(this, QStringLiteral("qr.cut"));
-    connect(m_field, &ToolTextEdit::limitReached, this, [this] {
-        toolparts::showError(m_cut, l10n().toolTextCut(toolparts::groupedInteger(m_field->limit())));
-    });
+    tellPasteNotices(m_field, m_cut);
     m_counter = new TextCounter(inputLimit, this);
     m_counter->setObjectName(QStringLiteral("qr.counter"));
     if (TextModel* model = input ? input->controller() : nullptr) {
@@ -234,8 +232,6 @@ QrToolContent::QrToolContent(DashboardController* controller, ToolTextInput<Tool
         connect(input->outcome(), &ObservableNotifier::changed, this, &QrToolContent::refresh);
     }
     bindRetranslate(this, [this] {
-        if (!m_cut->isHidden())
-            m_cut->setText(l10n().toolTextCut(toolparts::groupedInteger(m_field->limit())));
         m_caption->setText(l10n().toolQrHint());
         m_field->setAccessibleName(l10n().toolQrHint());
         m_generate->setText(escapeMnemonic(l10n().toolGenerateQr()));

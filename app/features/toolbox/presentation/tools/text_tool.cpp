@@ -113,9 +113,7 @@ TextTool::TextTool(DashboardTool tool, DashboardController* controller, ToolText
     m_error = toolparts::errorLine(this, QStringLiteral("textTool.error"));
     // A long paste keeps only what fits; the user is told rather than left to find the end missing.
     m_cut = toolparts::errorLine(this, QStringLiteral("textTool.cut"));
-    connect(m_field, &ToolTextEdit::limitReached, this, [this] {
-        toolparts::showError(m_cut, l10n().toolTextCut(toolparts::groupedInteger(m_field->limit())));
-    });
+    tellPasteNotices(m_field, m_cut);
     auto* fieldColumn = new QVBoxLayout;
     fieldColumn->setSpacing(text_tool_style::captionGap);
     fieldColumn->addWidget(m_caption);
@@ -156,8 +154,6 @@ TextTool::TextTool(DashboardTool tool, DashboardController* controller, ToolText
         connect(input->outcome(), &ObservableNotifier::changed, this, &TextTool::refreshOutcome);
     }
     bindRetranslate(this, [this] {
-        if (!m_cut->isHidden())
-            m_cut->setText(l10n().toolTextCut(toolparts::groupedInteger(m_field->limit())));
         const bool draw = m_tool == DashboardTool::randomDraw;
         m_caption->setText(draw ? l10n().toolChoices() : l10n().toolInputText());
         m_field->setAccessibleName(m_caption->text());

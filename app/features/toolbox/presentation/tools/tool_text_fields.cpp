@@ -1,6 +1,8 @@
 #include "features/toolbox/presentation/tools/tool_text_fields.h"
 
+#include "core/localization/localization.h"
 #include "features/toolbox/application/text_model.h"
+#include "features/toolbox/presentation/shared/tool_view_parts.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
@@ -11,6 +13,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <memory>
 
 namespace velk {
 
@@ -127,6 +130,30 @@ void ToolTextEdit::setBottomPadding(int padding)
     }
     m_barSpacer->setFixedHeight(padding);
     updateGeometry();
+}
+
+void tellPasteNotices(ToolTextEdit* field, QLabel* line)
+{
+    // Which notice shows, so a change of language can write it again.
+    auto unreadable = std::make_shared<bool>(false);
+    auto text = [field, unreadable] {
+        return *unreadable ? l10n().pasteUnreadable()
+                           : l10n().toolTextCut(toolparts::groupedInteger(field->limit()));
+    };
+    QObject::connect(field, &ToolTextEdit::limitReached, line, [line, unreadable, text] {
+        *unreadable = false;
+        toolparts::showError(line, text());
+    });
+    QObject::connect(field, &ToolTextEdit::pasteFailed, line, [line, unreadable, text] {
+        *unreadable = true;
+        toolparts::showError(line, text());
+    });
+    if (TextModel* model = field->model())
+        QObject::connect(model, &TextModel::userEdited, line, &QLabel::hide);
+    bindRetranslate(line, [line, text] {
+        if (!line->isHidden())
+            line->setText(text());
+    });
 }
 
 int ToolTextEdit::heightForLines(int lines) const

@@ -3,6 +3,7 @@
 #include "core/text/limited_text.h"
 #include "core/widgets/guarded_text_edit.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -49,11 +50,14 @@ signals:
     // The user's edit was cut, or refused, at the limit; sent after the shortened text reached
     // the model.
     void limitReached();
+    // A paste could not be read; the field is as it was.
+    void pasteFailed();
 
 protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void pasteCut() override { emit limitReached(); }
+    void pasteUnreadable() override { emit pasteFailed(); }
 
 private:
     void apply(const QString& text);
@@ -70,5 +74,9 @@ private:
     int m_bottomPadding = 0;
     QWidget* m_barSpacer = nullptr;
 };
+
+// Tells in `line` (an error line under the field) that a paste or edit was cut to the field's limit,
+// or that a paste could not be read, until the user's next edit.
+void tellPasteNotices(ToolTextEdit* field, QLabel* line);
 
 } // namespace velk
