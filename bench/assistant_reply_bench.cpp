@@ -141,7 +141,9 @@ void warmUp()
     replyBenchWait(100);
 }
 
-void benchFinished(const QString& label, const QString& markdown)
+// `followEnd`: the page is kept at its end while the reply is written, as a conversation follows
+// its newest entry.
+void benchFinished(const QString& label, const QString& markdown, bool followEnd = false)
 {
     const double before = replyBenchResidentMiB();
     const double heapBefore = replyBenchHeapMiB();
@@ -156,34 +158,42 @@ void benchFinished(const QString& label, const QString& markdown)
     shown.column->addStretch(1);
     QCoreApplication::processEvents();
     const double first = clock.nsecsElapsed() / 1e6;
-    while (!view->complete())
+    while (!view->complete()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (followEnd)
+            shown.area.verticalScrollBar()->setValue(shown.area.verticalScrollBar()->maximum());
+    }
     const double whole = clock.nsecsElapsed() / 1e6;
     replyBenchWait(200);
     const double stall = probe.stop();
+    const double stallCpu = probe.worstCpu();
     const double added = replyBenchResidentMiB() - before;
     const double heldWritten = replyBenchHeapMiB() - heapBefore;
     double worstResize = 0;
     double worstResizeCpu = 0;
     // The longest turn from the resize until the view has settled (the pieces left for later turns
-    // are laid out by then), and the processor time of the resize's own turn.
+    // are laid out by then), and the UI thread's processor time in it.
     for (const int width : {520, 760, 400, 760}) {
         probe.start();
-        const double cpu = replyBenchCpuMs();
         shown.area.resize(width, 900);
-        QCoreApplication::processEvents();
-        worstResizeCpu = std::max(worstResizeCpu, replyBenchCpuMs() - cpu);
         benchSettle();
-        worstResize = std::max(worstResize, probe.stop());
+        if (const double worst = probe.stop(); worst > worstResize) {
+            worstResize = worst;
+            worstResizeCpu = probe.worstCpu();
+        }
     }
     // Down the whole reply a screen at a time, as a reader scrolls through it.
     double worstScroll = 0;
+    double worstScrollCpu = 0;
     QScrollBar* bar = shown.area.verticalScrollBar();
     for (int value = 0; value <= bar->maximum(); value += shown.area.viewport()->height()) {
         probe.start();
         bar->setValue(value);
         benchSettle();
-        worstScroll = std::max(worstScroll, probe.stop());
+        if (const double worst = probe.stop(); worst > worstScroll) {
+            worstScroll = worst;
+            worstScrollCpu = probe.worstCpu();
+        }
         // The piece views left behind go as the app's event loop lets them go (this loop runs none).
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -211,29 +221,38 @@ void benchFinished(const QString& label, const QString& markdown)
     bar->setValue(bar->maximum() / 2);
     benchSettle();
     double worstTheme = 0;
+    double worstThemeCpu = 0;
     for (const Brightness brightness : {Brightness::dark, Brightness::light}) {
         probe.start();
         ThemeContext::instance().apply(brightness);
         benchSettle();
-        worstTheme = std::max(worstTheme, probe.stop());
+        if (const double worst = probe.stop(); worst > worstTheme) {
+            worstTheme = worst;
+            worstThemeCpu = probe.worstCpu();
+        }
     }
     // A language change to Arabic (right to left), to Simplified Chinese (another font) and back.
     double worstLanguage = 0;
+    double worstLanguageCpu = 0;
     for (const AppLanguage language :
          {AppLanguage::arabic, AppLanguage::simplifiedChinese, AppLanguage::english}) {
         probe.start();
         Localization::instance().setLanguage(language);
         QApplication::setLayoutDirection(Localization::instance().layoutDirection());
         benchSettle();
-        worstLanguage = std::max(worstLanguage, probe.stop());
+        if (const double worst = probe.stop(); worst > worstLanguage) {
+            worstLanguage = worst;
+            worstLanguageCpu = probe.worstCpu();
+        }
     }
     std::printf(
-        "%s: first part shown after %.0f ms, all written after %.0f ms, worst stall %.1f ms, "
-        "%.1f MiB added (heap holds %.1f MiB more once written, %.1f MiB after scrolling through), worst "
-        "resize %.1f ms (%.1f ms of processor time), worst screen scrolled %.1f ms, worst Tab %.1f ms (%.1f "
-        "ms of processor time), worst theme change %.1f ms, worst language change %.1f ms\n",
-        qPrintable(label), first, whole, stall, added, heldWritten, heldScrolled, worstResize, worstResizeCpu,
-        worstScroll, worstTab, worstTabCpu, worstTheme, worstLanguage);
+        "%s: first part shown after %.0f ms, all written after %.0f ms, worst stall %.1f ms (%.1f ms of "
+        "processor time), %.1f MiB added (heap holds %.1f MiB more once written, %.1f MiB after scrolling "
+        "through), worst resize %.1f ms (%.1f), worst screen scrolled %.1f ms (%.1f), worst Tab %.1f ms "
+        "(%.1f), worst theme change %.1f ms (%.1f), worst language change %.1f ms (%.1f)\n",
+        qPrintable(label), first, whole, stall, stallCpu, added, heldWritten, heldScrolled, worstResize,
+        worstResizeCpu, worstScroll, worstScrollCpu, worstTab, worstTabCpu, worstTheme, worstThemeCpu,
+        worstLanguage, worstLanguageCpu);
 }
 
 } // namespace
@@ -298,6 +317,14 @@ int main(int argc, char** argv)
     for (int i = 0; i < 20000; ++i)
         code += QStringLiteral("let value%1 = compute(%1);\n").arg(i);
     finished(QStringLiteral("a code block of 20,000 lines"), code + QStringLiteral("```\n"));
+    if (const QString label = QStringLiteral("a code block of 1,000,000 lines"); wanted(label)) {
+        QString lines = QStringLiteral("```\n");
+        for (int i = 0; i < 1'000'000; ++i)
+            lines += QStringLiteral("let value%1 = compute(%1);\n").arg(i);
+        benchFinished(label, lines + QStringLiteral("```\n"));
+        benchFinished(label + QStringLiteral(", the page following its end"), lines + QStringLiteral("```\n"),
+                      true);
+    }
     QString links;
     for (int i = 0; i < 50000; ++i)
         links += QStringLiteral("[l%1](https://h.example/%1) ").arg(i);

@@ -7,6 +7,7 @@
 #include "features/ai/presentation/assistant_markdown.h"
 #include "features/ai/presentation/model_identity.h"
 #include "features/ai/presentation/model_labels.h"
+#include "platform/html/parse_pool.h"
 
 #include "support/run_task.h"
 
@@ -27,6 +28,7 @@
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTextTable>
+#include <QThreadPool>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -696,6 +698,56 @@ TEST(AssistantMarkdownView, ALongParagraphMakesItsRunsAsItIsWritten)
     EXPECT_LE(links.links().size() - written, 64);
     ASSERT_TRUE(markdownWritten(links));
     EXPECT_EQ(links.links().size(), 50000);
+}
+
+// A code block of 50,000 lines is written a part a turn, and what a turn does is bounded whatever
+// was written before it: the placings look at the pieces near the screen, and no turn sums the
+// heights of every piece, with the page at the reply's start or following its end.
+TEST(AssistantMarkdownView, ALongCodeBlockCostsEachTurnTheSameWork)
+{
+    QString source = QStringLiteral("```\n");
+    for (int i = 0; i < 50000; ++i)
+        source += QStringLiteral("let value%1 = compute(%1);\n").arg(i);
+    source += QStringLiteral("```\n");
+    for (const bool followEnd : {false, true}) {
+        SCOPED_TRACE(followEnd);
+        QScrollArea page;
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        auto* view = new AssistantMarkdown(source);
+        column->addWidget(view);
+        column->addStretch(1);
+        page.setWidgetResizable(true);
+        page.setWidget(content);
+        page.resize(500, 400);
+        page.show();
+        // A reply this long is read into its tree off the thread.
+        outsideParsePool()->waitForDone();
+        QApplication::processEvents();
+        ASSERT_GT(view->pieceCount(), 0);
+        const int firstPieces = view->pieceCount();
+        const qint64 summedBefore = view->piecesSummed();
+        int mostLooked = 0;
+        int mostPieces = 0;
+        int turns = 0;
+        while (!view->complete() && turns < 100000) {
+            const int looked = view->piecesLookedAt();
+            const int pieces = view->pieceCount();
+            QApplication::processEvents();
+            if (followEnd)
+                page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum());
+            mostLooked = std::max(mostLooked, view->piecesLookedAt() - looked);
+            mostPieces = std::max(mostPieces, view->pieceCount() - pieces);
+            ++turns;
+        }
+        ASSERT_TRUE(view->complete());
+        EXPECT_GT(view->pieceCount(), 300);
+        EXPECT_GT(turns, 1);
+        // The first turn writes a part of the block, not the block.
+        EXPECT_LE(firstPieces, mostPieces + 1);
+        EXPECT_LE(mostLooked, 60);
+        EXPECT_LE(view->piecesSummed() - summedBefore, 4 * view->pieceCount());
+    }
 }
 
 // Every long block goes in parts of bounded size, each part in the piece it fits, so a piece near

@@ -31,6 +31,18 @@
 using namespace velk;
 using namespace velk::test;
 
+namespace {
+
+// Runs the turns that put the rest of a long article in, to its end.
+void writeWhole(ArticleText& text)
+{
+    for (int turn = 0; turn < 1000 && !text.complete(); ++turn)
+        QApplication::processEvents();
+    ASSERT_TRUE(text.complete());
+}
+
+} // namespace
+
 TEST(ArticleText, SplitsAtBlankLinesOnly)
 {
     EXPECT_EQ(articleParagraphs(QStringLiteral("a\n \t\nb\nc")), QStringList({"a", "b\nc"}));
@@ -43,8 +55,7 @@ TEST(ArticleText, SplitsAtBlankLinesOnly)
     ASSERT_EQ(text.view()->pieceCount(), 1);
     EXPECT_EQ(text.view()->piece(0)->blockCount(), 2);
     EXPECT_EQ(text.view()->toPlainText(), QStringLiteral("<b>x</b>\ny\nz"));
-    EXPECT_FALSE(text.shortened());
-    EXPECT_FALSE(text.shortenedNote()->isVisibleTo(&text));
+    EXPECT_TRUE(text.complete());
 }
 
 TEST(ArticleText, ASelectionSpansParagraphs)
@@ -71,59 +82,60 @@ TEST(ArticleText, ASelectionSpansParagraphs)
     EXPECT_EQ(QApplication::clipboard()->text(), paragraphs.join(u'\n'));
 }
 
-TEST(ArticleText, ALongArticleIsCutAndSaysSo)
+TEST(ArticleText, ALongArticleIsShownWholeAPartATurn)
 {
-    // Far more than the reader shows, in many paragraphs: one view with the first part, then the note.
-    QString article;
-    const QString paragraph =
-        QStringLiteral("A sentence of the article that goes on for a while. ").repeated(8);
-    while (article.size() < 3 * articleTextMaxCodePoints)
-        article += paragraph + QStringLiteral("\n\n");
-    const ArticleShownText shown = articleShownText(article);
-    EXPECT_TRUE(shown.shortened);
-    EXPECT_EQ(shown.text.size(), articleTextMaxCodePoints);
-    EXPECT_FALSE(articleShownText(article.left(articleTextMaxCodePoints)).shortened);
-    // Code points, not UTF-16 units: a text of astral characters keeps whole characters.
-    const QString astral = QString::fromUtf8("\xf0\x9f\x98\x80").repeated(articleTextMaxCodePoints + 1);
-    EXPECT_EQ(articleShownText(astral).text.size(), 2 * articleTextMaxCodePoints);
-
-    // In a page that scrolls, as the reader shows it: the whole text is in at once, in pieces, and
-    // only the pieces on screen and near it are laid out.
+    // A 50,000-word article in 500 paragraphs, in a page that scrolls as the reader shows it.
+    QStringList paragraphs;
+    for (int i = 0; i < 500; ++i)
+        paragraphs.append(QStringLiteral("Paragraph %1: ").arg(i) +
+                          QStringLiteral("a sentence of the article that goes on. ").repeated(12) +
+                          QStringLiteral("Its last words."));
+    const QString article = paragraphs.join(QStringLiteral("\n\n"));
     QScrollArea page;
     page.setWidgetResizable(true);
     auto* text = new ArticleText(article);
     page.setWidget(text);
     page.resize(720, 400);
     page.show();
-    QApplication::processEvents();
-    EXPECT_TRUE(text->shortened());
-    EXPECT_LE(text->view()->toPlainText().size(), articleTextMaxCodePoints);
-    int blocks = 0;
-    for (int piece = 0; piece < text->view()->pieceCount(); ++piece)
-        blocks += text->view()->piece(piece)->blockCount();
-    EXPECT_EQ(blocks, text->paragraphs().size());
+    EXPECT_EQ(text->paragraphs().size(), 500);
+    // The first part is in at once; the rest follows a bounded part a turn.
+    EXPECT_FALSE(text->complete());
+    const auto blocksIn = [&] {
+        int blocks = 0;
+        for (int piece = 0; piece < text->view()->pieceCount(); ++piece)
+            blocks += text->view()->piece(piece)->blockCount();
+        return blocks;
+    };
+    int pieces = text->view()->pieceCount();
+    int turns = 0;
+    while (!text->complete() && turns < 1000) {
+        QApplication::processEvents();
+        EXPECT_LE(text->view()->pieceCount() - pieces, 20);
+        pieces = text->view()->pieceCount();
+        ++turns;
+    }
+    ASSERT_TRUE(text->complete());
+    EXPECT_GT(turns, 1);
+    EXPECT_EQ(blocksIn(), 500);
+    EXPECT_EQ(text->view()->toPlainText(), paragraphs.join(u'\n'));
     EXPECT_GT(text->view()->pieceCount(), 10);
     EXPECT_LE(text->view()->pieceViews().size(), 3);
-    EXPECT_TRUE(text->shortenedNote()->isVisible());
-    EXPECT_EQ(text->shortenedNote()->text(),
-              QStringLiteral("The article is cut short here. Open the original to read the rest."));
     // The view is as tall as its text at each width: narrower is taller, and nothing scrolls inside.
     const int wide = text->view()->heightForWidth(720);
     const int narrow = text->view()->heightForWidth(360);
     EXPECT_GT(narrow, wide);
     EXPECT_GT(wide, 1000);
 
-    // The end of the text is laid out once the page gets there, and the note follows it.
+    // The end of the text is laid out once the page gets there.
     page.setFocus();
     page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum());
     QApplication::processEvents();
     LongTextPiece* last = text->view()->pieceView(text->view()->pieceCount() - 1);
     ASSERT_NE(last, nullptr);
     EXPECT_TRUE(last->isVisible());
-    EXPECT_EQ(last->document()->lastBlock().text(), text->paragraphs().last());
+    EXPECT_EQ(last->document()->lastBlock().text(), paragraphs.last());
     EXPECT_EQ(text->view()->pieceView(0), nullptr);
     EXPECT_LE(text->view()->pieceViews().size(), 3);
-    EXPECT_GE(text->shortenedNote()->y(), text->view()->y() + text->view()->height());
 }
 
 // A paragraph of 99,000 letters without a space, or a letter with 99,000 combining marks, is
@@ -139,6 +151,7 @@ TEST(ArticleText, ALongParagraphIsFoldedIntoBoundedPieces)
         page.setWidget(text);
         page.resize(720, 400);
         page.show();
+        writeWhole(*text);
         QApplication::processEvents();
         LongTextView* view = text->view();
         EXPECT_GT(view->pieceCount(), 20);
@@ -450,13 +463,14 @@ TEST(WebsiteMetadataTest, DateTimeIsInAsciiDigitsInArabic)
 }
 
 // A theme change re-polishes every widget while it walks a list made beforehand: the article view,
-// shown with a long text and its shortened note, must come through switches both ways.
+// shown with a long text, must come through switches both ways.
 TEST(ArticleTextThemeSwitch, SurvivesSwitchesWhileShown)
 {
     const QString text = QStringLiteral("A paragraph of the article.\n\n").repeated(5000);
     ArticleText view(text);
     view.resize(600, 800);
     view.show();
+    writeWhole(view);
     QApplication::processEvents();
     const QString before = view.view()->toPlainText();
     for (const Brightness brightness : {Brightness::dark, Brightness::light}) {

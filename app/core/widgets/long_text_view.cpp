@@ -419,6 +419,7 @@ void LongTextView::syncHeights(int width)
         std::vector<qint64> guessed;
         known.reserve(m_pieces.size());
         guessed.reserve(m_pieces.size());
+        m_summed += pieceCount();
         for (const std::unique_ptr<Piece>& piece : m_pieces) {
             const auto [height, guessHeight] = heightsOf(*piece, width);
             known.push_back(height);
@@ -478,6 +479,7 @@ int LongTextView::heightForWidth(int width) const
     }
     qint64 known = 0;
     qint64 guessed = 0;
+    m_summed += pieceCount();
     for (const std::unique_ptr<Piece>& piece : m_pieces) {
         const auto [height, guessHeight] = heightsOf(*piece, width);
         known += height;
@@ -588,6 +590,15 @@ void LongTextView::setBlocks(const QStringList& blocks, const QTextBlockFormat& 
                              const QTextBlockFormat& lastFormat)
 {
     clear();
+    appendBlocks(blocks, format, lastFormat);
+}
+
+void LongTextView::appendBlocks(const QStringList& blocks, const QTextBlockFormat& format,
+                                const QTextBlockFormat& lastFormat)
+{
+    if (blocks.isEmpty())
+        return;
+    const int first = std::max(0, pieceCount() - 1);
     for (qsizetype index = 0; index < blocks.size(); ++index) {
         QTextDocument* last = lastPiece();
         const bool fresh = last->characterCount() <= 1 && last->blockCount() == 1;
@@ -608,7 +619,7 @@ void LongTextView::setBlocks(const QStringList& blocks, const QTextBlockFormat& 
         } else
             appendFolded(blocks[index], {});
     }
-    piecesChanged(0);
+    piecesChanged(first);
 }
 
 QString LongTextView::toPlainText() const

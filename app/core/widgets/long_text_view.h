@@ -133,6 +133,10 @@ public:
     // Replaces the text with `blocks`, one paragraph each: every block but the last gets `format`.
     void setBlocks(const QStringList& blocks, const QTextBlockFormat& format = {},
                    const QTextBlockFormat& lastFormat = {});
+    // Appends `blocks` after the text, one paragraph each, as setBlocks does: a long text can be set
+    // over several turns.
+    void appendBlocks(const QStringList& blocks, const QTextBlockFormat& format = {},
+                      const QTextBlockFormat& lastFormat = {});
     // The whole text, pieces joined by a paragraph end, folds joined again: the text as it was
     // appended or set.
     QString toPlainText() const;
@@ -209,6 +213,9 @@ public:
     // How many pieces placings have looked at so far (for tests): a placing looks at the pieces near
     // the screen and those with views, whatever the length of the text.
     int piecesLookedAt() const { return m_looked; }
+    // How many pieces' heights were summed in passes over every piece (for tests): a new width, a new
+    // font, or the height asked at a width not placed at.
+    qint64 piecesSummed() const { return m_summed; }
     // Where a piece starts and how high it is, as last placed (for tests).
     int pieceTop(int index) const { return m_heights.top(index); }
     int pieceHeight(int index) const { return m_heights.height(index); }
@@ -377,6 +384,7 @@ private:
     // How many pieces hold a link.
     mutable int m_linkedPieces = 0;
     mutable int m_looked = 0;
+    mutable qint64 m_summed = 0;
     // The formats the pieces without a document keep, each once for all of them.
     std::shared_ptr<LongTextFormats> m_keptFormats;
     std::function<void(QTextDocument&)> m_setup;

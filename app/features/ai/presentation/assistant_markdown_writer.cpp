@@ -158,6 +158,11 @@ private:
         QString text;
         QTextCharFormat chars;
         bool sign = false;
+        // Where the run ends short of its text's end (a code block leaves its last line end out
+        // without a copy of what may be megabytes of text); -1 for the whole text.
+        qsizetype end = -1;
+
+        QStringView view() const { return end < 0 ? QStringView(text) : QStringView(text).first(end); }
     };
     using Runs = std::vector<Run>;
 
@@ -195,7 +200,7 @@ private:
         {
             qsizetype count = 0;
             for (std::size_t index = run; index < runs.size(); ++index)
-                count += runs[index].sign ? 1 : runs[index].text.size() - (index == run ? at : 0);
+                count += runs[index].sign ? 1 : runs[index].view().size() - (index == run ? at : 0);
             return count;
         }
     };
@@ -460,7 +465,7 @@ private:
                 ++text.run;
                 continue;
             }
-            const QStringView rest = QStringView(run.text).sliced(text.at);
+            const QStringView rest = run.view().sliced(text.at);
             // Emoji weigh more than letters (see kWideCharacterWeight): a part of them is shorter.
             qsizetype take = unitsWithinWeight(rest, chars);
             bool stop = take < rest.size();
@@ -486,7 +491,7 @@ private:
                 insertFoldedText(m_cursor, rest.first(take), run.chars);
             text.at += take + (lineEnd ? 1 : 0);
             chars -= layoutWeight(rest.first(take));
-            if (text.at >= run.text.size()) {
+            if (text.at >= run.view().size()) {
                 ++text.run;
                 text.at = 0;
             }
@@ -569,11 +574,11 @@ private:
         line.setTopMargin(codePadding);
         m_cursor.setBlockFormat(line);
         m_cursor.setBlockCharFormat(chars);
+        // Shared with the tree, not copied: the block's cost is paid a part at a time.
         QString text = m_tree->plainText(index);
-        if (text.endsWith(u'\n'))
-            text.chop(1);
+        const qsizetype end = text.endsWith(u'\n') ? text.size() - 1 : -1;
         Pending lines;
-        lines.runs.push_back({std::move(text), chars});
+        lines.runs.push_back({std::move(text), chars, false, end});
         lines.code = true;
         box.setTopMargin(0);
         lines.box = box;

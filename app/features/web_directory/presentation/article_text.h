@@ -2,10 +2,11 @@
 
 #include "core/widgets/long_text_view.h"
 
+#include <QBasicTimer>
+#include <QString>
 #include <QStringList>
+#include <QTextBlockFormat>
 #include <QWidget>
-
-class QLabel;
 
 namespace velk {
 
@@ -14,38 +15,34 @@ namespace velk {
 // breaks stay inside a paragraph.
 QStringList articleParagraphs(const QString& text);
 
-// The most of an article the reader shows, in code points; a longer text is cut and says so.
-// Its layout stays well inside a frame's time when the page opens or is resized.
-inline constexpr qsizetype articleTextMaxCodePoints = 100000;
-
-// What the reader shows of a text: its first articleTextMaxCodePoints code points, and whether
-// anything was cut.
-struct ArticleShownText {
-    QString text;
-    bool shortened = false;
-};
-ArticleShownText articleShownText(const QString& text);
-
 // An article text as paragraphs in the large body style, 12 apart, in a read-only plain-text view
 // as tall as the text (the page scrolls) that lays out only the part on screen; one selection spans
-// the whole text. Markup in the text is never interpreted. A text longer than the reader shows is cut,
-// and a note at the end says so.
+// the whole text. Markup in the text is never interpreted. The first part of the text is in at once,
+// the rest goes in a bounded part a turn, so an article of any length opens within a frame's time.
 class ArticleText : public QWidget {
     Q_OBJECT
 public:
     explicit ArticleText(const QString& text, QWidget* parent = nullptr);
     QStringList paragraphs() const { return m_paragraphs; }
-    bool shortened() const { return m_shortened; }
     LongTextView* view() const { return m_view; }
-    // The note after a cut text; hidden otherwise.
-    QLabel* shortenedNote() const { return m_note; }
+    // Whether every paragraph is in the view.
+    bool complete() const { return m_next >= m_paragraphs.size(); }
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
 
 private:
+    // Puts the next part of the text in the view, and the rest off to the next turn.
+    void writeSlice();
     void restyle();
     QStringList m_paragraphs;
-    bool m_shortened = false;
+    // The next paragraph to write, and how much of it is in already (a long one goes in parts).
+    qsizetype m_next = 0;
+    qsizetype m_at = 0;
+    QString m_line;
+    QTextBlockFormat m_paragraph;
+    QBasicTimer m_slices;
     LongTextView* m_view = nullptr;
-    QLabel* m_note = nullptr;
 };
 
 } // namespace velk
