@@ -44,6 +44,7 @@ constexpr int readoutGap = 16;
 constexpr int iconButton = 40;
 constexpr int icon = 20;
 constexpr int segmentWidth = 64;
+constexpr int segmentGap = 8;
 constexpr double alignedDegrees = 0.5;
 constexpr double zeroBelow = 0.05;
 constexpr int dialogPadding = 24;
@@ -211,8 +212,9 @@ LevelContent::LevelContent(bool expanded, ToolInputs::Level level,
     column->addWidget(m_help);
 
     // The axis selector: exactly one segment chosen, shown by its fill rather than a check mark.
+    // Each segment is a rounded button of its own: a small gap keeps their outlines apart.
     auto* segments = new QHBoxLayout;
-    segments->setSpacing(0);
+    segments->setSpacing(level_content_style::segmentGap);
     segments->addStretch(1);
     m_viewGroup = new QButtonGroup(this);
     m_viewGroup->setExclusive(true);
