@@ -567,7 +567,7 @@ TEST_F(ComposerTest, DraftMenuEntriesFitTheMenuWidthOrSayTheRestInATip)
             EXPECT_EQ(entries.at(i)->property("label").toString(), labels.at(i));
             // Whole on the entry, else whole in its tip.
             const QFontMetrics metrics(ThemeContext::of(menu).text.bodyLarge.font());
-            if (metrics.horizontalAdvance(labels.at(i)) + 2 * 16 + 24 + 12 > entries.at(i)->width()) {
+            if (metrics.horizontalAdvance(labels.at(i)) + 2 * 12 + 24 + 12 + 2 > entries.at(i)->width()) {
                 EXPECT_EQ(entries.at(i)->toolTip(), plainToolTip(labels.at(i))) << i;
             }
         }

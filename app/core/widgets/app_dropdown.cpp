@@ -27,6 +27,9 @@ namespace velk {
 
 namespace app_dropdown_style {
 constexpr int entryPadding = 16;
+// A menu of actions keeps no room for a check mark and sits its icons closer to its edges, so its
+// longest labels still fit its width beside a scroll bar.
+constexpr int actionEntryPadding = 12;
 constexpr int checkSize = 20;
 constexpr int checkGap = 12;
 constexpr int entryIconSize = 24;
@@ -68,7 +71,7 @@ public:
     {
         using namespace app_dropdown_style;
         const QFontMetrics metrics(labelFont());
-        return metrics.horizontalAdvance(m_label) + 2 * entryPadding + checkRoom() + 2 +
+        return metrics.horizontalAdvance(m_label) + 2 * padding() + checkRoom() + 2 +
                (m_icon ? entryIconSize + entryIconGap : 0);
     }
 
@@ -90,7 +93,7 @@ protected:
             layer.setAlphaF(isDown() || hasFocus() ? focusLayer : hoverLayer);
             painter.fillRect(rect(), layer);
         }
-        const QRect content = rect().adjusted(entryPadding, 0, -entryPadding, 0);
+        const QRect content = rect().adjusted(padding(), 0, -padding(), 0);
         const QRect checkBox =
             QStyle::visualRect(layoutDirection(), content,
                                QRect(content.right() - checkSize + 1, content.center().y() - checkSize / 2,
@@ -125,6 +128,11 @@ private:
     {
         using namespace app_dropdown_style;
         return m_checkRoom ? checkSize + checkGap : 0;
+    }
+    int padding() const
+    {
+        using namespace app_dropdown_style;
+        return m_checkRoom ? entryPadding : actionEntryPadding;
     }
 
     // A label in a script of its own (a language's own name) starts with that script's family.

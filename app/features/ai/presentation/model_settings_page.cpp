@@ -24,6 +24,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
 #include <QProgressBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -150,8 +151,25 @@ void ModelListRow::paintEvent(QPaintEvent*)
         painter.fillRect(rect(), layer);
     }
     if (hasFocus() && m_keyboardFocus) {
+        // Along the card's rounded corners where the row meets its top or bottom edge.
+        const QWidget* card = parentWidget();
+        const qreal radius = std::max(0.0, qreal(theme.card.radius) - 1);
+        const qreal top = card && y() <= 1 ? radius : 0;
+        const qreal bottom = card && card->height() - (y() + height()) <= 1 ? radius : 0;
+        const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+        QPainterPath ring;
+        ring.moveTo(box.left() + top, box.top());
+        ring.lineTo(box.right() - top, box.top());
+        ring.quadTo(box.topRight(), QPointF(box.right(), box.top() + top));
+        ring.lineTo(box.right(), box.bottom() - bottom);
+        ring.quadTo(box.bottomRight(), QPointF(box.right() - bottom, box.bottom()));
+        ring.lineTo(box.left() + bottom, box.bottom());
+        ring.quadTo(box.bottomLeft(), QPointF(box.left(), box.bottom() - bottom));
+        ring.lineTo(box.left(), box.top() + top);
+        ring.quadTo(box.topLeft(), QPointF(box.left() + top, box.top()));
         painter.setPen(QPen(s.primary, 2));
-        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(ring);
     }
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const int w = width();
