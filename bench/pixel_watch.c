@@ -1,13 +1,18 @@
-/* Clicks, then watches small patches of the screen and prints when the first of them changes, so a
- * change of the picture is timed by the window system rather than by the program's own word.
+/* Clicks, then watches small patches of the screen and times how the picture changes, so a change
+ * is timed by the window system rather than by the program's own word.
  *
  *   pixel_watch X1 Y1 [X2 Y2 ...]
  *
  * Reads an 8 x 8 patch of the root window at each point (root coordinates) and prints "ready". At
  * the line "click" on its input it presses and releases the first pointer button where the pointer
  * is (XTEST, the way xdotool clicks, without starting a program for it), then reads the patches
- * again about every millisecond; prints "<milliseconds from the press to the first read where any
- * patch differs>", or "none" after 5 s, and exits. Built by bench/stalls.py. */
+ * again about every millisecond, keeping each read that differs from the one before, until the
+ * picture has held still for 1 s (or 5 s have passed). The last picture is the change's end; a
+ * read's share of the change is how much nearer it is to that end than the picture before the
+ * click (summed over every colour of every pixel). Prints "<ms to the first read showing at least
+ * 10 % of the change> <ms to the first read that differs at all> <ms to the last change>", all
+ * from the press, or "none" when nothing changed within 5 s. A fade's first frames show a percent
+ * or two of the change: the first figure is when the change can be seen. Built by bench/stalls.py. */
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <stdio.h>
@@ -62,7 +67,6 @@ int main(int argc, char** argv)
 
     int xs[kMaxPatches], ys[kMaxPatches];
     static unsigned char reference[kMaxPatches][kSide * kSide * 4];
-    static unsigned char current[kSide * kSide * 4];
     for (int i = 0; i < patches; ++i) {
         xs[i] = atoi(argv[1 + 2 * i]);
         ys[i] = atoi(argv[2 + 2 * i]);
@@ -90,20 +94,65 @@ int main(int argc, char** argv)
     fakeButton(display, 1, False, 0);
     XFlush(display);
     const struct timespec pause = {0, 1000000};
-    while (now() - start < 5.0) {
-        for (int i = 0; i < patches; ++i) {
-            if (readPatch(connection, root, xs[i], ys[i], current) &&
-                memcmp(current, reference[i], sizeof current) != 0) {
-                printf("%.1f\n", (now() - start) * 1000.0);
-                // On the monotonic clock, to line the click up with a profile of the same run.
-                if (getenv("PIXEL_WATCH_TIMES"))
-                    fprintf(stderr, "pixel_watch: click at %.3f, changed at %.3f\n", start, now());
-                return 0;
+    const size_t frameBytes = (size_t)patches * kSide * kSide * 4;
+    /* The reads that differ from the one before, with their times. */
+    size_t kept = 0, room = 64;
+    unsigned char* frames = malloc(room * frameBytes);
+    double* times = malloc(room * sizeof(double));
+    unsigned char* frame = malloc(frameBytes);
+    if (!frames || !times || !frame)
+        return 1;
+    double lastChange = 0;
+    while (now() - start < 5.0 && (kept == 0 || now() - lastChange < 1.0)) {
+        int whole = 1;
+        for (int i = 0; i < patches; ++i)
+            whole = whole && readPatch(connection, root, xs[i], ys[i], frame + (size_t)i * kSide * kSide * 4);
+        const unsigned char* before = kept ? frames + (kept - 1) * frameBytes : NULL;
+        int changed = 0;
+        if (whole) {
+            for (int i = 0; i < patches && !changed; ++i)
+                changed = memcmp(frame + (size_t)i * kSide * kSide * 4,
+                                 before ? before + (size_t)i * kSide * kSide * 4 : reference[i],
+                                 kSide * kSide * 4) != 0;
+        }
+        if (changed) {
+            if (kept == room) {
+                room *= 2;
+                frames = realloc(frames, room * frameBytes);
+                times = realloc(times, room * sizeof(double));
+                if (!frames || !times)
+                    return 1;
             }
+            memcpy(frames + kept * frameBytes, frame, frameBytes);
+            lastChange = now();
+            times[kept++] = (lastChange - start) * 1000.0;
+            // On the monotonic clock, to line the click up with a profile of the same run.
+            if (kept == 1 && getenv("PIXEL_WATCH_TIMES"))
+                fprintf(stderr, "pixel_watch: click at %.3f, changed at %.3f\n", start, lastChange);
         }
         nanosleep(&pause, NULL);
     }
-    printf("none\n");
+    if (kept == 0) {
+        printf("none\n");
+        xcb_disconnect(connection);
+        return 0;
+    }
+    const unsigned char* end = frames + (kept - 1) * frameBytes;
+    long long whole = 0;
+    for (int i = 0; i < patches; ++i)
+        for (int b = 0; b < kSide * kSide * 4; ++b)
+            whole += abs((int)end[(size_t)i * kSide * kSide * 4 + b] - (int)reference[i][b]);
+    double tenth = times[kept - 1];
+    for (size_t k = 0; k < kept && whole > 0; ++k) {
+        long long left = 0;
+        for (size_t b = 0; b < frameBytes; ++b)
+            left += abs((int)frames[k * frameBytes + b] - (int)end[b]);
+        if ((double)(whole - left) >= 0.1 * (double)whole) {
+            tenth = times[k];
+            break;
+        }
+    }
+    printf("%.1f %.1f %.1f\n", tenth, times[0], times[kept - 1]);
     xcb_disconnect(connection);
     return 0;
 }

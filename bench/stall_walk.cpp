@@ -448,7 +448,7 @@ void planClock(int settle)
             });
         },
         holdMs + 200);
-    // The same again with the stall probe paused: its wake-ups (a thread every 10 ms and a queued
+    // The same again with the stall probe paused: its wake-ups (a thread every 1 ms and a queued
     // call on the UI thread) cost more than the page under this goal.
     add(
         QStringLiteral("(world clock page held open, probe paused)"),

@@ -6,7 +6,7 @@ Usage: bench/stalls.py [build-folder]   (default: build, a release build)
 Builds the stall probe (bench/stall_probe.cpp) and the walk (bench/stall_walk.cpp), starts velk under
 Xvfb with both preloaded, and prints the worst stall of each step: start (before and after the first
 frame), each destination's first show, the personal menu's pages, every tool's page, theme changes
-(each also timed from its click to the window's first changed picture, bench/pixel_watch.c), the world
+(each also timed from its click to the first picture showing 10 % of the change, bench/pixel_watch.c), the world
 clock's page held open (with its processor time a second), the web directory's updates view
 and a refresh of its feeds, with the resident memory and the heap at each step's end
 (STALLWALK_ROUNDS=2 walks the pages twice). STALLWALK_PARTS picks parts (pages, theme, clock,
@@ -255,9 +255,9 @@ def model_settings(port):
 
 class InputDriver:
     """Reads the walk's requests from a pipe and sends them through the X server with xdotool. A
-    "watch-click" is timed to the first change of the window's picture at the points the walk gave
-    (pixel_watch, which sends that click itself): the results are in .watched as (label, ms from the
-    click to the first changed picture, or None)."""
+    "watch-click" is timed to the window's picture at the points the walk gave (pixel_watch, which
+    sends that click itself): the results are in .watched as (label, (ms from the click to the first
+    picture showing 10 % of the change, to the first changed picture, to the last change) or None)."""
 
     def __init__(self, path, env, pixel_watch):
         self.path, self.env, self.pixel_watch = path, env, pixel_watch
@@ -282,9 +282,9 @@ class InputDriver:
             return
         watch.stdin.write("click\n")
         watch.stdin.flush()
-        changed = watch.stdout.readline().strip()
+        changed = watch.stdout.readline().split()
         watch.wait()
-        self.watched.append((label, float(changed) if changed and changed != "none" else None))
+        self.watched.append((label, tuple(float(v) for v in changed) if len(changed) == 3 else None))
 
     def run(self):
         with open(self.path) as requests:  # waits for the walk to open it
@@ -315,14 +315,18 @@ def answers(name):
 # --- the walk -------------------------------------------------------------------------------------
 
 def read_stalls(path):
+    """The probe's stalls as (start ms, length ms, the UI thread's running ms inside or None), and its summary."""
     stalls, summary = [], ""
     with open(path) as f:
         for line in f:
             if line.startswith("#"):
                 summary = line.strip()
                 continue
-            at, length = line.split()
-            stalls.append((float(at), float(length)))
+            fields = line.split()
+            if len(fields) < 2:
+                continue
+            running = float(fields[2]) if len(fields) > 2 and fields[2] != "-" else None
+            stalls.append((float(fields[0]), float(fields[1]), running))
     return stalls, summary
 
 
@@ -383,7 +387,7 @@ def chat_summary(bounds, stalls, memory_by_name):
     for i, (at, name, _) in enumerate(bounds):
         if name and name.startswith("chat send "):
             end = bounds[i + 1][0] if i + 1 < len(bounds) else float("inf")
-            inside = [length for start, length in stalls if at <= start + length < end]
+            inside = [length for start, length, _ in stalls if at <= start + length < end]
             sends.append((int(name.split()[-1]), max(inside) if inside else 0.0))
     if not sends:
         return
@@ -506,8 +510,10 @@ def main():
     if first_frame is not None:
         print(f"first frame {first_frame:.0f} ms after launch; {os.cpu_count()} cores, load average "
               f"{load_at_start:.1f} at the start, {os.getloadavg()[0]:.1f} at the end")
-    print(f"worst stall per step (ms; probe every 10 ms, stalls under {env['STALLPROBE_MIN_MS']} ms not logged),"
-          " then resident memory and the heap in use at the step's end, and what the step added:")
+    print(f"worst stall per step (ms; probe every 1 ms, stalls under {env['STALLPROBE_MIN_MS']} ms not logged), the"
+          " UI thread's running time inside it (the rest was waiting: for a core, the X server, a lock), the"
+          " step's turns over 50 ms, then resident memory and the heap in use at the step's end, and what the"
+          " step added:")
     worst_after = 0.0
     last_memory = None
     quiet = os.environ.get("STALLS_LIST_SENDS") != "1"
@@ -517,15 +523,19 @@ def main():
         end = bounds[i + 1][0] if i + 1 < len(bounds) else float("inf")
         # A stall belongs to the step it ended in: the probe's call may be sent just before the
         # step's click that blocks it.
-        inside = [length for start, length in stalls if at <= start + length < end]
-        worst = max(inside) if inside else 0.0
+        inside = [(length, running) for start, length, running in stalls if at <= start + length < end]
+        worst, worst_running = max(inside, key=lambda s: s[0]) if inside else (0.0, None)
+        over = sum(1 for length, _ in inside if length > 50)
         if i > 0:
             worst_after = max(worst_after, worst)
         if quiet and name.startswith("chat send "):
             last_memory = step_memory or last_memory
             continue
         mark = "" if i == 0 or worst <= 50 else "   <- over 50 ms"
-        shown = f"{worst:6.0f}" if inside else "   <20"
+        threshold = env["STALLPROBE_MIN_MS"]
+        shown = f"{worst:6.0f}" if inside else f"{'<' + threshold:>6}"
+        shown += f" ({worst_running:3.0f} running)" if worst_running is not None else "              "
+        shown += f"  {over:2d} over 50"
         # Resident memory and heap at the step's end as the walk read them in the process (else as
         # sampled from outside), and what the step added.
         grew = ""
@@ -559,8 +569,12 @@ def main():
     if "chat" in parts:
         print(f"model server: {model.answered} replies streamed")
     for label, changed in driver.watched:
-        shown = f"{changed:.0f} ms" if changed is not None else "no change within 5 s"
-        print(f"{label}: first changed picture {shown} after the click")
+        if changed is None:
+            print(f"{label}: no change within 5 s of the click")
+            continue
+        tenth, first, last = changed
+        print(f"{label}: {tenth:.0f} ms from the click to the first picture showing 10 % of the change "
+              f"(goal <= 50; first changed pixel {first:.0f} ms, last change {last:.0f} ms)")
     print(f"input: {driver.sent} requests sent through xdotool")
     # A walk cut short shows here: velk left before the walk's end (a signal as a negative number).
     if not any(name is None for _, name in steps):

@@ -6,6 +6,8 @@ Usage: bench/startup.py [build-folder]   (default: build, a release build)
 - start-up: time from launch until the X server maps the program's window, for a bare Qt window of
   the same size (bench's bare_window) and for velk, both timed the same way (bench/map_watch.c
   listens on the root window); the goal is velk <= 1.5x bare.
+- dashboard: time from launch until the dashboard shown after the splash has first been painted
+  (bench/dashboard_watch.cpp, preloaded into separate starts so the map times above stay bare).
 - memory: velk's resident set 3 s after its window maps; the goal is under 60 MiB.
 - idle: wake-ups of all of velk's threads (voluntary context switches, with the involuntary ones a
   busy machine adds beside them) over 60 s with the dashboard shown, then again after a visit to the
@@ -22,7 +24,7 @@ VELK_BENCH_COMPARE=<another build folder> also starts that build's velk in every
 build, the other, each with a fresh home) and prints both against the bare window and the median of
 the pairs' differences: a change measured on a busy machine, interleaved. Each program's minor page
 faults when its window maps are printed beside the times. VELK_BENCH_ONLY_START=1 stops after the
-start-up figures.
+start-up figures. At the end the goals are printed with each figure and whether it meets it.
 """
 import os
 import shutil
@@ -30,6 +32,7 @@ import signal
 import statistics
 import subprocess
 import sys
+import math
 import tempfile
 import time
 
@@ -112,12 +115,15 @@ def keyring_pid(home):
     return None
 
 
-def start(watcher, command, session, extra_env=None):
-    """Starts command and returns (process, seconds until its window mapped, window id)."""
+def start(watcher, command, session, extra_env=None, launch=None):
+    """Starts command and returns (process, seconds until its window mapped, window id). launch, when
+    given, is a list that gets the launch time on the monotonic clock."""
     watch = subprocess.Popen([watcher], stdout=subprocess.PIPE, env=session.env, text=True)
     if watch.stdout.readline().strip() != "ready":
         raise RuntimeError("the map watcher could not listen on the display")
     launched = time.monotonic()
+    if launch is not None:
+        launch.append(launched)
     proc = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                             env=dict(session.env, **(extra_env or {})))
     line = watch.stdout.readline().split()
@@ -216,13 +222,19 @@ def spread(values):
     return f"{min(values) * 1000:.0f} / {statistics.median(values) * 1000:.0f} / {max(values) * 1000:.0f} ms"
 
 
+def print_goals(goals):
+    print("goals:")
+    for goal, figure, met in goals:
+        print(f"  {goal}: {figure}, {'met' if met else 'NOT MET'}")
+
+
 def main():
     velk = os.path.join(build, "velk")
     bare = os.path.join(build, "bare_window")
     for program in (velk, bare):
         if not os.path.exists(program):
-            print(f"no {os.path.basename(program)} in {build}: "
-                  "cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release && ninja -C build velk app bare_window")
+            print(f"no {os.path.basename(program)} in {build}: ./scripts/run.sh builds one into build-release/, or "
+                  "cmake -S . -B build-ship -G Ninja -DCMAKE_BUILD_TYPE=Release && ninja -C build-ship velk app bare_window")
             return 1
     work = tempfile.mkdtemp(prefix="velk-startup-")
     watcher = build_watcher(work)
@@ -293,8 +305,38 @@ def main():
                         session.close()
             print(f"  resident 3 s after the map, medians of 5: this build {statistics.median(resident['velk']):.1f} MiB, "
                   f"the other {statistics.median(resident['other']):.1f} MiB")
+        ratio = statistics.median(times['velk']) / statistics.median(times['bare'])
+        goals = [("window shows within 1.5x a bare Qt window", f"{ratio:.2f}", ratio <= 1.5)]
         if os.environ.get("VELK_BENCH_ONLY_START") == "1":
+            print_goals(goals)
             return 0
+
+        # The dashboard after the splash, in starts of their own with the watch preloaded.
+        dashboard_watch = stalls.build_library(work, "dashboard_watch.cpp", "Qt6Widgets")
+        shown, mapped_then = [], []
+        for _ in range(runs):
+            session = Session(work)
+            noted = os.path.join(session.home, "dashboard.txt")
+            try:
+                launch = []
+                proc, elapsed, _ = start(watcher, [velk], session,
+                                         dict(LD_PRELOAD=dashboard_watch, DASHBOARDWATCH_OUT=noted), launch)
+                for _ in range(300):
+                    if os.path.exists(noted) and os.path.getsize(noted) > 0:
+                        break
+                    time.sleep(0.05)
+                stop(proc)
+                if os.path.exists(noted) and os.path.getsize(noted) > 0:
+                    with open(noted) as f:
+                        shown.append(float(f.read().split()[0]) - launch[0])
+                    mapped_then.append(elapsed)
+            finally:
+                session.close()
+        if shown:
+            print(f"dashboard shown after the splash, launch to its first paint (min / median / max of "
+                  f"{len(shown)}): {spread(shown)}; its window mapped {spread(mapped_then)}")
+        else:
+            print("dashboard shown after the splash: not seen within 15 s of any start")
 
         _, walk, trust = stalls.build_libraries(work)
         ca_key, ca_cert = stalls.make_authority(work)
@@ -308,6 +350,8 @@ def main():
         finally:
             session.close()
         print(f"memory 3 s after the window mapped: {rss / 1024:.1f} MiB resident (goal < 60 MiB)")
+        goals.append(("under 60 MiB after start (3 s after the window maps)", f"{rss / 1024:.1f} MiB",
+                      rss / 1024 < 60))
 
         session = Session(work)
         proc = None
@@ -333,11 +377,19 @@ def main():
                     print(f"  {voluntary:5d} (+{involuntary})  {name}")
                 if gone:
                     print("  ended:", ", ".join(gone))
+                # The clocks change the screen once a minute: a thread may wake for each minute the
+                # window spans (and one more for a tick at its edge); any other wake-up misses the goal.
+                allowed = math.ceil(idle_seconds / 60) + 1
+                busiest = max((voluntary for (voluntary, _), _ in woke), default=0)
+                goals.append((f"no wake-ups while idle, {label} (the clocks' minute tick aside)",
+                              f"{total[0]} wake-ups over {idle_seconds} s, at most {busiest} in one thread",
+                              busiest <= allowed and not gone))
         finally:
             if proc:
                 stop(proc)
             session.close()
             server.shutdown()
+        print_goals(goals)
     finally:
         xvfb.terminate()
         shutil.rmtree(work, ignore_errors=True)
