@@ -1,5 +1,6 @@
 #pragma once
 #include "pch_widgets.h"
+#include "support/printers.h"
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>

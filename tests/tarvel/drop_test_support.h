@@ -4,6 +4,7 @@
 #include "engine/encodable_value.h"
 #include "engine/method_channel.h"
 
+#include "support/printers.h"
 #include "support/test_support.h"
 
 #include <QString>
@@ -14,14 +15,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-#include <ostream>
-
-// Readable texts in test failures.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace velk::tarvel::test {
 
