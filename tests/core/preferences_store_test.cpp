@@ -5,9 +5,12 @@
 #include "core/json/json_write_as_read.h"
 #include "support/run_task.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -15,6 +18,8 @@
 #include <csignal>
 
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +29,9 @@ using velk::test::runTask;
 using velk::test::startTask;
 
 namespace {
+
+// Set in the child that runs the read-only folder test without the superuser's way past file modes.
+constexpr char readOnlyChildVariable[] = "VELK_TEST_READ_ONLY_CHILD";
 
 QByteArray readAll(const QString& path)
 {
@@ -376,13 +384,42 @@ TEST(JsonFilePreferencesStore, WhatIsNoFileIsNeverOpenedMovedOrReplaced)
 // bind the superuser, so this runs for other users only.
 TEST(JsonFilePreferencesStore, AReadOnlyFolderIsNamedAsTheCause)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "the superuser writes into read-only folders";
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet(readOnlyChildVariable)) {
+        // The superuser writes into read-only folders (as CI runs): the test runs again in a child
+        // whose superuser has lost the capabilities that pass over a file's mode.
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(readOnlyChildVariable), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.setChildProcessModifier([] {
+            for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+                ::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0);
+        });
+        child.start(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=JsonFilePreferencesStore.AReadOnlyFolderIsNamedAsTheCause")});
+        // As long as the child runs, however busy the machine (CTest's timeout ends a hang).
+        ASSERT_TRUE(child.waitForFinished(-1));
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        if (output.contains(QStringLiteral("[  SKIPPED ] 1 test")))
+            GTEST_SKIP() << "in the child: "
+                         << output.section(QStringLiteral("Skipped\n"), 1).section(u'\n', 0, 0).toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+        return;
+    }
     QTemporaryDir dir;
     const QString folder = dir.filePath("velk");
     ASSERT_TRUE(QDir().mkpath(folder));
     writeAll(folder + "/preferences.json", "{\"k\":\"v\"}");
     ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    if (QFile probe(folder + "/probe"); probe.open(QIODevice::WriteOnly)) {
+        probe.remove();
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        GTEST_SKIP() << "this user still writes into a read-only folder: the capabilities that pass over "
+                        "a file's mode (CAP_DAC_OVERRIDE, CAP_FOWNER) could not be dropped";
+    }
     {
         JsonFilePreferencesStore store(folder + "/preferences.json");
         EXPECT_EQ(**runTask(store.getString("k")).value, QString("v"));
