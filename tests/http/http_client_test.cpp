@@ -8,6 +8,8 @@
 #include "support/stalled_listeners.h"
 #include "support/test_certificates.h"
 
+#include <QLoggingCategory>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -697,6 +699,8 @@ TEST(HttpClient, NoSecretReachesTheLogOrAFailure)
 {
     static QStringList logged;
     logged.clear();
+    // The debug lines too: they say where each exchange went.
+    QLoggingCategory::setFilterRules(QStringLiteral("velk.*.debug=true"));
     const QtMessageHandler previous = qInstallMessageHandler(
         [](QtMsgType, const QMessageLogContext&, const QString& message) { logged.append(message); });
 
@@ -724,7 +728,9 @@ TEST(HttpClient, NoSecretReachesTheLogOrAFailure)
     run(server.url("/big?q=query-secret"), 5000ms, 1024);
     run(tlsServer.url("/p-secret-path?q=query-secret"), 5000ms, 1024);
     qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
 
+    EXPECT_FALSE(logged.isEmpty());
     EXPECT_EQ(messages.size(), 3);
     for (const QString& text : messages + logged) {
         SCOPED_TRACE(text.toStdString());
@@ -812,6 +818,38 @@ TEST(HttpClient, AnExceptionFromAHookEndsTheExchangeAndReachesTheCaller)
     settle();
     EXPECT_EQ(chunks, 1);
     EXPECT_TRUE(waitUntil([&] { return server.openConnectionCount() == 0; }));
+}
+
+// With velk.http's debug lines switched on, an exchange says where it went (scheme, host and port),
+// its status, size and time, or how it failed; never the address's path or query or a header's value.
+TEST(HttpClient, DebugLinesNameTheOriginButNeverThePathQueryOrKeys)
+{
+    ScriptedHttpServer server;
+    server.setScript("/v1/private-path", HttpScript::response(200, "hello"));
+    SilentTcpServer silent;
+    QLoggingCategory::setFilterRules(QStringLiteral("velk.http.debug=true"));
+    QStringList lines;
+    {
+        const QtMessageCapture capture;
+        HttpRequest answered = getRequest(server.url(QStringLiteral("/v1/private-path?key=private-key")));
+        answered.withHeader("authorization", "Bearer private-token");
+        EXPECT_EQ(sendAndWait(HttpClient(), answered).response->status, 200);
+        HttpRequest unanswered =
+            getRequest(silent.url(QStringLiteral("http"), QStringLiteral("/private?q=1")));
+        unanswered.overallTimeout = 300ms;
+        EXPECT_TRUE(sendAndWait(HttpClient(), unanswered).error);
+        lines = capture.taken();
+    }
+    QLoggingCategory::setFilterRules(QString());
+    const QString origin = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
+    const QString silentOrigin = QStringLiteral("http://127.0.0.1:%1").arg(silent.port());
+    const QString all = lines.join(u'\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral("GET %1: sending 0 bytes").arg(origin))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("GET %1: status 200, 5 bytes of body in ").arg(origin)))
+        << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("GET %1: deadline after ").arg(silentOrigin)))
+        << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("private"))) << all.toStdString();
 }
 
 TEST(HttpClient, AHeadThatNeverEndsEndsAtTheDeadlineWithoutWaitingOnTheCaller)

@@ -1,9 +1,12 @@
 #include "platform/http/http_client.h"
 
+#include "core/system/log_categories.h"
+#include "platform/http/http_error.h"
 #include "platform/http/http_exchange.h"
 #include "platform/qt_network.h"
 
 #include <QCoroSignal>
+#include <QElapsedTimer>
 
 #include <limits>
 #include <memory>
@@ -39,6 +42,12 @@ void httpClientCheckBounds(const HttpRequest& request)
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, HttpCancelToken cancel) const
 {
     httpClientCheckBounds(request);
+    const QByteArray method = request.method;
+    const QString origin = loggedOrigin(request.url);
+    QElapsedTimer clock;
+    clock.start();
+    qCDebug(logHttp).nospace().noquote()
+        << method << ' ' << origin << ": sending " << request.body.size() << " bytes";
     // The client may be gone once the network module has loaded.
     QList<QByteArray> extraCa = m_options.extraCaCertificates;
     QHash<QString, QStringList> knownHosts = m_knownHosts;
@@ -51,7 +60,19 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, HttpCancelToken 
         auto ended = qCoro(exchange.get(), &HttpExchange::ended);
         co_await ended;
     }
-    co_return exchange->takeResult();
+    try {
+        HttpResponse response = exchange->takeResult();
+        qCDebug(logHttp).nospace().noquote()
+            << method << ' ' << origin << ": status " << response.status << ", " << response.bodyBytes
+            << " bytes of body in " << clock.elapsed() << " ms";
+        co_return response;
+    } catch (const HttpError& error) {
+        qCDebug(logHttp).nospace().noquote()
+            << method << ' ' << origin << ": " << httpErrorKindName(error.kind())
+            << (error.status() ? QStringLiteral(" (status %1)").arg(*error.status()) : QString()) << " after "
+            << clock.elapsed() << " ms";
+        throw;
+    }
 }
 
 } // namespace velk

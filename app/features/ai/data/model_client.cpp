@@ -2,6 +2,7 @@
 #include "features/ai/data/model_client_shared.h"
 
 #include "core/json/json_error.h"
+#include "core/system/log_categories.h"
 #include "core/text/text_measures.h"
 #include "features/ai/data/model_chat_request.h"
 #include "features/ai/domain/model_endpoint_resolver.h"
@@ -135,6 +136,15 @@ QCoro::Task<> ModelClient::performWith(std::shared_ptr<Shared> shared, CustomMod
     const quint64 id = ++shared->nextAttempt;
     shared->inFlight.insert(id, attempt.cancel);
     const InFlightEntry entry{&shared->inFlight, id};
+    const QString origin = loggedOrigin(QUrl(address));
+    QElapsedTimer clock;
+    clock.start();
+    qCDebug(logModel).nospace().noquote()
+        << "request " << id << " to " << origin << ", time limit " << duration.count() << " ms";
+    const auto ended = [&](const char* outcome) {
+        qCDebug(logModel).nospace().noquote()
+            << "request " << id << ": " << outcome << " after " << clock.elapsed() << " ms";
+    };
 
     std::optional<ModelFailure> failure;
     try {
@@ -142,19 +152,25 @@ QCoro::Task<> ModelClient::performWith(std::shared_ptr<Shared> shared, CustomMod
         co_await std::move(task);
     } catch (const HttpError& error) {
         failure = modelClientFailureOf(error);
+    } catch (const ModelFailureError& error) {
+        ended(qPrintable(modelFailureName(error.failure())));
+        throw;
     } catch (const JsonFormatError&) {
         failure = ModelFailure::invalidResponse;
     } catch (const JsonWriteError&) {
         // A request body that cannot be written (a stored parameter that is not a finite number).
         failure = ModelFailure::invalidRequest;
     }
-    if (failure)
-        modelClientFail(*failure);
     // Work after the exchange (decoding) still runs in the race against cancellation and the deadline.
-    if (attempt.cancel.isCancelled())
-        modelClientFail(ModelFailure::cancelled);
-    if (attempt.deadline.hasExpired())
-        modelClientFail(ModelFailure::timeout);
+    if (!failure && attempt.cancel.isCancelled())
+        failure = ModelFailure::cancelled;
+    if (!failure && attempt.deadline.hasExpired())
+        failure = ModelFailure::timeout;
+    if (failure) {
+        ended(qPrintable(modelFailureName(*failure)));
+        modelClientFail(*failure);
+    }
+    ended("answered");
 }
 
 std::optional<QByteArray> ModelClient::compactBody(const JsonValue& body)

@@ -1,10 +1,13 @@
 #include "features/web_directory/data/website_article_client.h"
 
+#include "core/system/log_categories.h"
 #include "features/web_directory/data/website_html_request.h"
 #include "features/web_directory/domain/website_excluded_domain.h"
 #include "features/web_directory/domain/website_html_encoding.h"
 #include "platform/html/parse_pool.h"
 #include "platform/http/http_error.h"
+
+#include <QElapsedTimer>
 
 namespace velk {
 
@@ -42,6 +45,9 @@ QCoro::Task<std::optional<QString>> WebsiteArticleClient::fetch(QUrl uri)
     const HttpCancelToken cancel = m_current;
     // One limit covers the requests, the body and the parse.
     const QDeadlineTimer deadline(timeLimit, Qt::PreciseTimer);
+    const QString origin = loggedOrigin(uri);
+    QElapsedTimer clock;
+    clock.start();
     WebsiteHtmlRequest request;
     request.address = uri;
     request.deadline = deadline;
@@ -59,12 +65,19 @@ QCoro::Task<std::optional<QString>> WebsiteArticleClient::fetch(QUrl uri)
         auto requesting = requestWebsiteHtml(m_http, std::move(request), cancel);
         page = co_await std::move(requesting);
     } catch (const HttpError& error) {
+        qCDebug(logFeeds).nospace().noquote()
+            << "article from " << origin << ": " << httpErrorKindName(error.kind()) << " after "
+            << clock.elapsed() << " ms";
         if (error.kind() == HttpErrorKind::tooLarge)
             co_return std::nullopt;
         throw;
     }
-    if (!page || !page->response.complete)
+    if (!page || !page->response.complete) {
+        qCDebug(logFeeds).nospace().noquote() << "article from " << origin << ": no page to read (status "
+                                              << (page ? page->response.status : 0) << ")";
         co_return std::nullopt;
+    }
+    const qint64 bodyBytes = page->response.bodyBytes;
     const QByteArray charset =
         htmlContentTypeCharset(page->response.header("content-type").value_or(QByteArray()))
             .value_or(QByteArray());
@@ -72,8 +85,14 @@ QCoro::Task<std::optional<QString>> WebsiteArticleClient::fetch(QUrl uri)
         return articleClientDecodeAndFind(body, charset);
     });
     std::optional<std::optional<QString>> article = co_await finding;
-    if (!article)
+    if (!article) {
+        qCDebug(logFeeds).nospace().noquote() << "article from " << origin << ": " << bodyBytes
+                                              << " bytes not read within " << timeLimit.count() << " ms";
         throw HttpError(HttpErrorKind::deadline, uri.host());
+    }
+    qCDebug(logFeeds).nospace().noquote()
+        << "article from " << origin << ": " << bodyBytes << " bytes, "
+        << (*article ? "an article" : "no article") << " in " << clock.elapsed() << " ms";
     co_return std::move(*article);
 }
 

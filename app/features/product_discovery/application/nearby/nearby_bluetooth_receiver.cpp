@@ -1,5 +1,6 @@
 #include "features/product_discovery/application/nearby/nearby_bluetooth_receiver.h"
 
+#include "core/system/log_categories.h"
 #include "core/system/timer_source.h"
 #include "features/product_discovery/domain/nearby/nearby_errors.h"
 
@@ -159,6 +160,7 @@ NearbyBluetoothReceiver::start(GattPeripheral& peripheral, QString serviceUuid, 
         failure = std::current_exception();
     }
     if (failure) {
+        qCDebug(logNearby) << "Bluetooth receiver could not start";
         *abandoned = true;
         auto closing = receiver->close();
         co_await closing;
@@ -193,12 +195,16 @@ void NearbyBluetoothReceiver::onWrite(const GattWriteRequest& request)
         m_exchanges.write(request.central, request.offset, request.value);
     switch (result.kind) {
     case NearbyBluetoothExchanges::WriteResult::Kind::refused:
+        qCDebug(logNearby) << "Bluetooth write of" << request.value.size() << "bytes at offset"
+                           << request.offset << "refused";
         answerWrite(request.id, GattAtt::unlikelyError);
         return;
     case NearbyBluetoothExchanges::WriteResult::Kind::accepted:
         answerWrite(request.id, GattAtt::success);
         return;
     case NearbyBluetoothExchanges::WriteResult::Kind::requestComplete:
+        qCDebug(logNearby) << "Bluetooth exchange" << result.exchange << "sent a request of"
+                           << result.request.size() << "bytes";
         // The answer waits for the reply, so success means the reply can be read.
         complete(request, result.exchange, std::move(result.request));
         return;
@@ -221,11 +227,17 @@ QCoro::Task<> NearbyBluetoothReceiver::complete(GattWriteRequest request, quint6
     if (!self || self->m_closed)
         co_return;
     if (!ok) {
+        qCDebug(logNearby) << "Bluetooth exchange" << exchange << "ended without a reply";
         self->m_exchanges.abandon(request.central, exchange);
         self->answerWrite(request.id, GattAtt::unlikelyError);
         co_return;
     }
     const std::optional<QString> failure = self->m_exchanges.storeReply(request.central, exchange, reply);
+    if (failure)
+        qCDebug(logNearby) << "Bluetooth exchange" << exchange << "reply of" << reply.size()
+                           << "bytes not kept";
+    else
+        qCDebug(logNearby) << "Bluetooth exchange" << exchange << "answered with" << reply.size() << "bytes";
     self->answerWrite(request.id, failure ? GattAtt::unlikelyError : GattAtt::success);
 }
 

@@ -1,5 +1,6 @@
 #include "features/product_discovery/application/nearby/nearby_lan_receiver.h"
 
+#include "core/system/log_categories.h"
 #include "core/system/timer_source.h"
 #include "features/product_discovery/domain/nearby/nearby_errors.h"
 #include "features/product_discovery/domain/nearby/nearby_invitation.h"
@@ -68,6 +69,7 @@ std::unique_ptr<NearbyLanReceiver> NearbyLanReceiver::start(Handler handler, qui
         receiver->m_server.reset(network->velk_tcp_listen(port, &serve));
     if (!receiver->m_server)
         throw NearbySocketError(QStringLiteral("Nearby port could not be opened"));
+    qCDebug(logNearby) << "network receiver listening on port" << receiver->port();
     return receiver;
 }
 
@@ -101,6 +103,10 @@ void NearbyLanReceiver::serve(QtTcpConnection* socket)
     if (!m_closed && advertised && m_connections.size() >= maxConnections)
         yielding = leastAdvanced();
     if (m_closed || !advertised || (m_connections.size() >= maxConnections && !yielding)) {
+        qCDebug(logNearby) << "network connection refused:"
+                           << (m_closed      ? "closed"
+                               : !advertised ? "to an address not advertised"
+                                             : "no room");
         socket->abort();
         return;
     }
@@ -163,9 +169,13 @@ void NearbyLanReceiver::readFrom(const std::shared_ptr<Connection>& connection)
     case NearbyLanFrameReader::State::reading:
         return;
     case NearbyLanFrameReader::State::failed:
+        qCDebug(logNearby) << "network connection" << connection->arrived
+                           << "sent a frame that cannot be read";
         end(connection);
         return;
     case NearbyLanFrameReader::State::complete:
+        qCDebug(logNearby) << "network connection" << connection->arrived << "sent a frame of"
+                           << connection->reader.payload().size() << "bytes";
         connection->timer.reset();
         reply(connection, connection->reader.payload());
         return;
@@ -220,6 +230,8 @@ void NearbyLanReceiver::reply(std::shared_ptr<Connection> connection, QByteArray
         const auto strong = weak.lock();
         if (!strong || strong->ended)
             return;
+        qCDebug(logNearby) << "network connection" << strong->arrived << "answered with" << result.size()
+                           << "bytes";
         strong->socket->write(encodeNearbyLanFrame(result));
         strong->timer = m_timers.startSingleShot(flushTimeout, [this, weak] {
             if (const auto again = weak.lock())
@@ -252,6 +264,7 @@ void NearbyLanReceiver::end(const std::shared_ptr<Connection>& connection)
 {
     if (connection->ended)
         return;
+    qCDebug(logNearby) << "network connection" << connection->arrived << "ended without a reply sent";
     connection->ended = true;
     connection->timer.reset();
     connection->lengthTimer.reset();
