@@ -131,7 +131,7 @@ TEST_F(DiscoveryPageTest, NoWebModelAsksForOne)
     rig.settle();
     EXPECT_EQ(page->errorLabel()->text(), QStringLiteral("Add a model with web search."));
     EXPECT_FALSE(page->modelSettingsLink()->isHidden());
-    EXPECT_EQ(page->modelSettingsLink()->linkText(), QStringLiteral("Model settings"));
+    EXPECT_EQ(page->modelSettingsLink()->text(), QStringLiteral("Model settings"));
     rig.click(page->modelSettingsLink());
     EXPECT_EQ(rig.navigator->topName(), QStringLiteral("/model-settings"));
 }

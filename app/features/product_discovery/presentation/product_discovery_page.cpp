@@ -13,7 +13,6 @@
 #include "core/localization/qt_translations.h"
 #include "core/widgets/app_empty_state.h"
 #include "core/widgets/app_heading.h"
-#include "core/widgets/app_text_link.h"
 #include "core/widgets/await_dialog.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/eliding_push_button.h"
@@ -21,6 +20,7 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/safe_text.h"
 #include "core/widgets/tool_feedback.h"
+#include "features/ai/presentation/model_settings_page.h"
 #include "features/ai/presentation/model_usage_views.h"
 #include "features/product_discovery/application/product_discovery_controller.h"
 #include "features/product_discovery/domain/discovery_topic.h"
@@ -227,8 +227,8 @@ ProductDiscoveryPage::ProductDiscoveryPage(ProductDiscoveryController* controlle
     m_error = discoveryLabel(m_errorRow, theme.text.bodyMedium.withColor(theme.scheme.error));
     m_error->setObjectName(QStringLiteral("discoveryError"));
     errorLine->addWidget(m_error);
-    m_settingsLink = new AppTextLink(
-        QString(), [this] { openModelSettings(); }, m_errorRow);
+    // The same text button as on Product watch's settings page and beside the assistant's notices.
+    m_settingsLink = new ModelSettingsLink(m_services.modelSettingsPage, {}, m_errorRow);
     errorLine->addWidget(m_settingsLink);
     errorLine->addStretch(1);
     research->addWidget(m_errorRow);
@@ -316,7 +316,6 @@ void ProductDiscoveryPage::retranslate()
     for (int i = 0; i < m_sourceChips.size(); ++i)
         m_sourceChips[i]->setLabel(discoverySourceLabel(allProductSources[size_t(i)], texts));
     m_help->setText(texts.discoveryHelp());
-    m_settingsLink->setLinkText(texts.modelSettings());
     m_working->setText(texts.discoveryWorking());
     m_cancel->setText(escapeMnemonic(toolkitTexts::cancel()));
     m_openToday->setText(escapeMnemonic(texts.discoveryViewToday()));
@@ -476,14 +475,6 @@ void ProductDiscoveryPage::openBrief(const ProductBrief& brief)
     if (PageNavigator* navigator = PageNavigator::of(this))
         navigator->push(QStringLiteral("/product-discovery/brief"),
                         new BriefPage(m_controller, m_services, brief));
-}
-
-void ProductDiscoveryPage::openModelSettings()
-{
-    if (!m_services.modelSettingsPage)
-        return;
-    if (PageNavigator* navigator = PageNavigator::of(this))
-        navigator->push(QStringLiteral("/model-settings"), m_services.modelSettingsPage());
 }
 
 // ---- finding text

@@ -22,7 +22,6 @@ namespace velk {
 
 class AppEmptyState;
 class AppHeading;
-class AppTextLink;
 class DiscoveryCardButton;
 class FilterChip;
 class ProductDiscoveryController;
@@ -74,7 +73,7 @@ public:
     QComboBox* toolChoice() const { return m_toolChoice; }
     QLabel* activeModelLabel() const { return m_activeModel; }
     QLabel* errorLabel() const { return m_error; }
-    AppTextLink* modelSettingsLink() const { return m_settingsLink; }
+    QPushButton* modelSettingsLink() const { return m_settingsLink; }
     QLabel* workingLabel() const { return m_working; }
     QPushButton* cancelButton() const { return m_cancel; }
     QPushButton* openTodayButton() const { return m_openToday; }
@@ -92,7 +91,6 @@ public:
 
 private:
     void openBrief(const ProductBrief& brief);
-    void openModelSettings();
     void retranslate();
 
     QPointer<ProductDiscoveryController> m_controller;
@@ -112,7 +110,7 @@ private:
     QLabel* m_activeModel;
     QWidget* m_errorRow;
     QLabel* m_error;
-    AppTextLink* m_settingsLink;
+    QPushButton* m_settingsLink;
     QLabel* m_working;
     QPushButton* m_cancel;
     QPushButton* m_openToday;
