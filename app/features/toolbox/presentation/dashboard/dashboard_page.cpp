@@ -29,7 +29,6 @@
 #include "features/toolbox/presentation/tool_host/tool_content_args.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -57,7 +56,6 @@ constexpr double spacing = 16;
 // Lower than any card's height, so the first screen is never short of cards.
 constexpr int cardMinHeight = 160;
 constexpr int minRowsAtOnce = 2;
-constexpr int cardSliceMs = 8;
 } // namespace dashboard_page_style
 
 namespace {
@@ -135,6 +133,8 @@ DashboardPage::DashboardPage(DashboardController* controller, ToolInputs* inputs
     m_reminders = std::make_unique<DashboardReminders>(
         controller, this,
         DashboardReminders::Services{m_services.clock, m_services.timers, m_services.playAlertSound});
+    m_cardQueue =
+        new CardBuildQueue([this](const CardBuildQueue::Card& card) { return placeCard(card); }, this);
     DashboardPalette::scope(this);
 
     auto* outer = new QVBoxLayout(this);
@@ -221,16 +221,16 @@ DashboardPage::DashboardPage(DashboardController* controller, ToolInputs* inputs
     });
     connect(&PlatformAppearance::instance(), &PlatformAppearance::changed, this, [this] { rebuild(true); });
     // Focus inside the page or scrolling asks for the cards still to come, so the tab chain and
-    // the scrolled-to part are whole.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (now && !m_pending.isEmpty() && isAncestorOf(now))
-            buildPendingUpTo(std::nullopt);
+    // the scrolled-to part are whole. Tied to the queue, which goes before the page's widgets.
+    connect(qApp, &QApplication::focusChanged, m_cardQueue, [this](QWidget*, QWidget* now) {
+        if (now && !m_cardQueue->isEmpty() && isAncestorOf(now))
+            m_cardQueue->buildUpTo(std::nullopt);
     });
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (value > 0 && !m_pending.isEmpty()) {
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, m_cardQueue, [this](int value) {
+        if (value > 0 && !m_cardQueue->isEmpty()) {
             // Scrolled to the end (the End key): the end is where the last card will be.
             m_followEnd = value == m_scroll->verticalScrollBar()->maximum();
-            buildPendingUpTo(std::nullopt);
+            m_cardQueue->buildUpTo(std::nullopt);
         }
     });
     connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
@@ -267,18 +267,23 @@ ToolInputs* DashboardPage::inputs() const
 
 ToolCard* DashboardPage::card(DashboardTool tool) const
 {
-    const_cast<DashboardPage*>(this)->buildPendingUpTo(tool);
+    m_cardQueue->buildUpTo(tool);
     return m_cards.value(tool);
+}
+
+int DashboardPage::pendingCards() const
+{
+    return m_cardQueue->pending();
 }
 
 QList<DashboardTool> DashboardPage::builtTools() const
 {
-    return m_placed;
+    return m_cardQueue->placed();
 }
 
 QList<ToolCard*> DashboardPage::cards() const
 {
-    const_cast<DashboardPage*>(this)->buildPendingUpTo(std::nullopt);
+    m_cardQueue->buildUpTo(std::nullopt);
     QList<ToolCard*> out;
     for (DashboardTool tool : allDashboardTools()) {
         if (ToolCard* c = m_cards.value(tool))
@@ -289,7 +294,7 @@ QList<ToolCard*> DashboardPage::cards() const
 
 QList<ToolMasonry*> DashboardPage::blocks() const
 {
-    const_cast<DashboardPage*>(this)->buildPendingUpTo(std::nullopt);
+    m_cardQueue->buildUpTo(std::nullopt);
     QList<ToolMasonry*> out;
     for (const auto& block : m_blocks) {
         if (block)
@@ -381,8 +386,7 @@ void DashboardPage::clearContent()
         delete item;
     }
     m_blocks.clear();
-    m_pending.clear();
-    m_placed.clear();
+    m_cardQueue->clear();
     m_tripPanel = nullptr;
     m_emptyButton = nullptr;
 }
@@ -433,7 +437,7 @@ void DashboardPage::rebuild(bool force)
         used.insert(*plan.lead);
         panels.append(takeOrMakeCard(*plan.lead, mode, false,
                                      plan.lead == DashboardTool::notes ? m_noteFocus : nullptr, false));
-        m_placed.append(*plan.lead);
+        m_cardQueue->markPlaced(*plan.lead);
     }
     if (!plan.scenarios.isEmpty()) {
         std::shared_ptr<ScenarioDrafts>& drafts = m_scenarioDrafts[mode];
@@ -476,7 +480,7 @@ void DashboardPage::rebuild(bool force)
             used.insert(DashboardTool::countdown);
             items.append(
                 takeOrMakeCard(DashboardTool::countdown, mode, false, nullptr, minWidth <= columnWidth));
-            m_placed.append(DashboardTool::countdown);
+            m_cardQueue->markPlaced(DashboardTool::countdown);
         }
         auto* grid = new QGridLayout(lead);
         grid->setContentsMargins(0, 0, 0, 0);
@@ -525,7 +529,7 @@ void DashboardPage::rebuild(bool force)
         }
         // The first screen's cards now, the rest in order on later turns; a card that is
         // already made for the same place is reused now as long as nothing before it waits.
-        int atOnce = cardsAtOnce();
+        m_cardQueue->setAtOnce(cardsAtOnce());
         const auto reusable = [this, mode, reorderable](DashboardTool tool) {
             const ToolCard* existing = m_cards.value(tool);
             if (!existing)
@@ -545,16 +549,14 @@ void DashboardPage::rebuild(bool force)
             }
             for (DashboardTool tool : runs[r]) {
                 used.insert(tool);
-                if (!m_pending.isEmpty() || (atOnce <= 0 && !reusable(tool))) {
-                    m_pending.append(PendingCard{block, tool, mode, reorderable});
+                if (!m_cardQueue->takesNow(reusable(tool))) {
+                    m_cardQueue->append(CardBuildQueue::Card{block, tool, mode, reorderable});
                     continue;
                 }
-                if (!reusable(tool))
-                    --atOnce;
                 ToolCard* card = takeOrMakeCard(tool, mode, reorderable, nullptr, false);
                 block->addTile(card);
                 card->show();
-                m_placed.append(tool);
+                m_cardQueue->markPlaced(tool);
             }
             m_blocks.append(block);
             m_contentLayout->addWidget(block);
@@ -588,7 +590,7 @@ void DashboardPage::rebuild(bool force)
             ++it;
         }
     }
-    scheduleCards();
+    m_cardQueue->schedule();
 }
 
 void DashboardPage::placeListParts(DashboardProfile mode)
@@ -626,12 +628,11 @@ int DashboardPage::cardsAtOnce() const
     return columns * rows;
 }
 
-void DashboardPage::placeNextCard()
+bool DashboardPage::placeCard(const CardBuildQueue::Card& next)
 {
-    const PendingCard next = m_pending.takeFirst();
     ToolMasonry* block = next.block;
     if (!block)
-        return;
+        return false;
     // The tile before it in the page: the block's last, or the last of an earlier block.
     QWidget* before = nullptr;
     for (qsizetype b = m_blocks.indexOf(block); b >= 0 && !before; --b) {
@@ -644,7 +645,6 @@ void DashboardPage::placeNextCard()
     ToolCard* card = takeOrMakeCard(next.tool, next.mode, next.reorderable, nullptr, false);
     block->addTile(card);
     card->show();
-    m_placed.append(next.tool);
     // A widget placed late joins the end of the window's tab chain: put the card back after the
     // tile before it. setTabOrder moves the card with its children but ignores unfocusable widgets.
     if (before && before != card) {
@@ -656,44 +656,7 @@ void DashboardPage::placeNextCard()
         before->setFocusPolicy(beforePolicy);
         card->setFocusPolicy(cardPolicy);
     }
-}
-
-void DashboardPage::buildPendingUpTo(std::optional<DashboardTool> tool)
-{
-    if (tool &&
-        (m_placed.contains(*tool) || std::none_of(m_pending.begin(), m_pending.end(),
-                                                  [&](const PendingCard& p) { return p.tool == *tool; })))
-        return;
-    while (!m_pending.isEmpty()) {
-        const DashboardTool placing = m_pending.first().tool;
-        placeNextCard();
-        if (tool && placing == *tool)
-            break;
-    }
-}
-
-void DashboardPage::growCards()
-{
-    QElapsedTimer spent;
-    spent.start();
-    while (!m_pending.isEmpty() && spent.elapsed() < dashboard_page_style::cardSliceMs)
-        placeNextCard();
-    scheduleCards();
-}
-
-void DashboardPage::scheduleCards()
-{
-    if (m_growScheduled || m_pending.isEmpty())
-        return;
-    m_growScheduled = true;
-    // A zero timer: input, layout and painting of the cards placed so far come first.
-    QPointer<DashboardPage> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (!self)
-            return;
-        self->m_growScheduled = false;
-        self->growCards();
-    });
+    return true;
 }
 
 void DashboardPage::applyInsets()

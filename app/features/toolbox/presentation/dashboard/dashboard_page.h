@@ -5,6 +5,7 @@
 #include "core/widgets/page_storage.h"
 #include "features/toolbox/domain/dashboard_profile.h"
 #include "features/toolbox/domain/dashboard_tool.h"
+#include "features/toolbox/presentation/dashboard/card_build_queue.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -55,8 +56,8 @@ struct DashboardPlan {
 // The toolbox destination: the current work mode with its overview, panels and tool cards in a
 // vertically scrolling page. It also tells the controller when location tracking may run, brings
 // a newly added tool into view and returns to the top when the mode changes. It keeps the widgets
-// and wires the parts that do the rest: the checklist reminders (DashboardReminders) and the
-// mode change's fade (ModeTransition).
+// and wires the parts that do the rest: the checklist reminders (DashboardReminders), the mode
+// change's fade (ModeTransition) and the cards built over later turns (CardBuildQueue).
 //
 // Made once by the home page:  new DashboardPage(controller, inputs, parent)
 // It starts the controller's load itself and finds the window's lifecycle when first shown.
@@ -93,7 +94,7 @@ public:
     // The tools whose cards are placed so far, in the page's order, without building more.
     QList<DashboardTool> builtTools() const;
     // Cards still to be built on later turns of the event loop.
-    int pendingCards() const { return int(m_pending.size()); }
+    int pendingCards() const;
     // Cards made over the page's life; a card reused in a new layout is not made again.
     int cardsMade() const { return m_cardsMade; }
     QScrollArea* scrollArea() const { return m_scroll; }
@@ -130,11 +131,8 @@ private:
     QWidget* buildBusinessLead();
     // Cards enough to fill the first screen; the rest are built on later turns.
     int cardsAtOnce() const;
-    void placeNextCard();
-    // Places pending cards up to and including the tool's (all of them when none is given).
-    void buildPendingUpTo(std::optional<DashboardTool> tool);
-    void growCards();
-    void scheduleCards();
+    // Puts a card the queue built late in its block; false when the block is gone.
+    bool placeCard(const CardBuildQueue::Card& card);
     QWidget* buildPosition();
     void applyInsets();
     void refreshSaveFailed();
@@ -182,16 +180,8 @@ private:
     QPointer<QWidget> m_tripPanel;
     QHash<DashboardTool, QPointer<ToolCard>> m_cards;
     QList<QPointer<ToolMasonry>> m_blocks;
-    struct PendingCard {
-        QPointer<ToolMasonry> block;
-        DashboardTool tool;
-        DashboardProfile mode;
-        bool reorderable;
-    };
-    QList<PendingCard> m_pending;
-    QList<DashboardTool> m_placed;
+    CardBuildQueue* m_cardQueue;
     int m_cardsMade = 0;
-    bool m_growScheduled = false;
     bool m_followEnd = false;
 };
 
