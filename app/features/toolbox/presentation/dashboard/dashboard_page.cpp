@@ -428,11 +428,27 @@ void DashboardPage::rebuild(bool force)
 
     clearContent();
 
-    // Panels.
+    QSet<DashboardTool> used;
+    QList<QWidget*> panels = buildPanels(plan, mode, used);
+    if (mode == DashboardProfile::officeAdministration) {
+        // The business mode's panels stand in its lead.
+        placeBusinessLead(plan, mode, panels, wide, minWidth, used);
+        panels.clear();
+    }
+    if (!panels.isEmpty() || !plan.cardTools.isEmpty())
+        placeCardBlocks(plan, mode, automatic, panels, used);
+    else if (!plan.countdownBeside)
+        placeEmptyButton();
+    dropCardsOutside(used);
+    m_cardQueue->schedule();
+}
+
+QList<QWidget*> DashboardPage::buildPanels(const DashboardPlan& plan, DashboardProfile mode,
+                                           QSet<DashboardTool>& used)
+{
     QList<QWidget*> panels;
     if (plan.showsPosition)
         panels.append(buildPosition());
-    QSet<DashboardTool> used;
     if (plan.lead) {
         used.insert(*plan.lead);
         panels.append(takeOrMakeCard(*plan.lead, mode, false,
@@ -453,131 +469,141 @@ void DashboardPage::rebuild(bool force)
             panels.append(panel);
         }
     }
+    return panels;
+}
 
-    if (mode == DashboardProfile::officeAdministration) {
-        // The business lead: the overview beside (or above) the panels and the countdown card.
-        auto* lead = new QWidget;
-        lead->setObjectName(QStringLiteral("toolbox.businessLead"));
-        std::function<void()> addTask;
-        if (m_controller->record().isToolEnabled(DashboardTool::notes) &&
-            m_controller->record().isToolEnabled(DashboardTool::checklist)) {
-            QPointer<DashboardPage> self(this);
-            addTask = [self] {
-                if (self)
-                    self->addBusinessTask();
-            };
-        }
-        auto* overview = new ModeBusinessOverview(m_controller, wide, addTask);
-        QPointer<ToolInputs> handOvers(m_inputs);
-        overview->setOpenWebsite([handOvers](QWidget* context, const QUrl& address) {
-            if (handOvers && handOvers->openWebsite)
-                handOvers->openWebsite(context, address);
-        });
-        QList<QWidget*> items = panels;
-        if (plan.countdownBeside) {
-            const double columnWidth = wide ? (m_contentColumn->width() - dashboard_page_style::gap) / 2.0
-                                            : m_contentColumn->width();
-            used.insert(DashboardTool::countdown);
-            items.append(
-                takeOrMakeCard(DashboardTool::countdown, mode, false, nullptr, minWidth <= columnWidth));
-            m_cardQueue->markPlaced(DashboardTool::countdown);
-        }
-        auto* grid = new QGridLayout(lead);
-        grid->setContentsMargins(0, 0, 0, 0);
-        grid->setSpacing(dashboard_page_style::gap);
-        if (items.isEmpty()) {
-            grid->addWidget(overview, 0, 0);
-        } else {
-            auto* stack = new QWidget;
-            auto* stackColumn = new QVBoxLayout(stack);
-            stackColumn->setContentsMargins(0, 0, 0, 0);
-            stackColumn->setSpacing(dashboard_page_style::gap);
-            for (int i = 0; i < items.size(); ++i)
-                stackColumn->addWidget(items[i], i == items.size() - 1 ? 1 : 0);
-            for (QWidget* item : items)
-                item->show();
-            if (wide) {
-                grid->addWidget(overview, 0, 0);
-                grid->addWidget(stack, 0, 1);
-                grid->setColumnStretch(0, 1);
-                grid->setColumnStretch(1, 1);
-            } else {
-                grid->addWidget(overview, 0, 0);
-                grid->addWidget(stack, 1, 0);
-            }
-        }
-        m_contentLayout->addWidget(lead);
-        panels.clear();
-    }
-
-    const bool reorderable = mode == DashboardProfile::general;
-    if (!panels.isEmpty() || !plan.cardTools.isEmpty()) {
-        QList<QList<DashboardTool>> runs;
-        if (mode == DashboardProfile::general && automatic) {
-            QList<DashboardTool> wisdom, rest;
-            int i = 0;
-            while (i < plan.cardTools.size() && isWisdom(plan.cardTools[i]))
-                wisdom.append(plan.cardTools[i++]);
-            for (; i < plan.cardTools.size(); ++i)
-                rest.append(plan.cardTools[i]);
-            if (!wisdom.isEmpty())
-                runs.append(wisdom);
-            if (!rest.isEmpty() || runs.isEmpty())
-                runs.append(rest);
-        } else {
-            runs.append(plan.cardTools);
-        }
-        // The first screen's cards now, the rest in order on later turns; a card that is
-        // already made for the same place is reused now as long as nothing before it waits.
-        m_cardQueue->setAtOnce(cardsAtOnce());
-        const auto reusable = [this, mode, reorderable](DashboardTool tool) {
-            const ToolCard* existing = m_cards.value(tool);
-            if (!existing)
-                return false;
-            const ToolCard::Config& c = existing->config();
-            return existing->fitsMode(mode) && c.reorderable == reorderable && !c.noteFocus &&
-                   !c.countdownSideBySide;
+void DashboardPage::placeBusinessLead(const DashboardPlan& plan, DashboardProfile mode,
+                                      const QList<QWidget*>& panels, bool wide, double minWidth,
+                                      QSet<DashboardTool>& used)
+{
+    // The business lead: the overview beside (or above) the panels and the countdown card.
+    auto* lead = new QWidget;
+    lead->setObjectName(QStringLiteral("toolbox.businessLead"));
+    std::function<void()> addTask;
+    if (m_controller->record().isToolEnabled(DashboardTool::notes) &&
+        m_controller->record().isToolEnabled(DashboardTool::checklist)) {
+        QPointer<DashboardPage> self(this);
+        addTask = [self] {
+            if (self)
+                self->addBusinessTask();
         };
-        for (int r = 0; r < runs.size(); ++r) {
-            auto* block = new ToolMasonry(dashboard_page_style::minTileWidth,
-                                          dashboard_page_style::maxColumns, dashboard_page_style::spacing);
-            if (r == 0) {
-                for (QWidget* panel : panels) {
-                    block->addTile(panel);
-                    panel->show();
-                }
-            }
-            for (DashboardTool tool : runs[r]) {
-                used.insert(tool);
-                if (!m_cardQueue->takesNow(reusable(tool))) {
-                    m_cardQueue->append(CardBuildQueue::Card{block, tool, mode, reorderable});
-                    continue;
-                }
-                ToolCard* card = takeOrMakeCard(tool, mode, reorderable, nullptr, false);
-                block->addTile(card);
-                card->show();
-                m_cardQueue->markPlaced(tool);
-            }
-            m_blocks.append(block);
-            m_contentLayout->addWidget(block);
-        }
-    } else if (!plan.countdownBeside) {
-        auto* row = new QWidget;
-        auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 0, 0, 0);
-        m_emptyButton = new QPushButton(escapeMnemonic(l10n().dashboardEmptyCards()), row);
-        m_emptyButton->setObjectName(QStringLiteral("toolbox.dashboard.empty"));
-        AppButtonStyles::setKind(m_emptyButton, ButtonKind::outlined);
-        m_emptyButton->setEnabled(bool(m_services.openToolPicker));
-        connect(m_emptyButton, &QPushButton::clicked, this, [this] {
-            if (m_services.openToolPicker)
-                m_services.openToolPicker(this, m_controller);
-        });
-        rowLayout->addWidget(m_emptyButton);
-        rowLayout->addStretch(1);
-        m_contentLayout->addWidget(row);
     }
+    auto* overview = new ModeBusinessOverview(m_controller, wide, addTask);
+    QPointer<ToolInputs> handOvers(m_inputs);
+    overview->setOpenWebsite([handOvers](QWidget* context, const QUrl& address) {
+        if (handOvers && handOvers->openWebsite)
+            handOvers->openWebsite(context, address);
+    });
+    QList<QWidget*> items = panels;
+    if (plan.countdownBeside) {
+        const double columnWidth =
+            wide ? (m_contentColumn->width() - dashboard_page_style::gap) / 2.0 : m_contentColumn->width();
+        used.insert(DashboardTool::countdown);
+        items.append(takeOrMakeCard(DashboardTool::countdown, mode, false, nullptr, minWidth <= columnWidth));
+        m_cardQueue->markPlaced(DashboardTool::countdown);
+    }
+    auto* grid = new QGridLayout(lead);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(dashboard_page_style::gap);
+    if (items.isEmpty()) {
+        grid->addWidget(overview, 0, 0);
+    } else {
+        auto* stack = new QWidget;
+        auto* stackColumn = new QVBoxLayout(stack);
+        stackColumn->setContentsMargins(0, 0, 0, 0);
+        stackColumn->setSpacing(dashboard_page_style::gap);
+        for (int i = 0; i < items.size(); ++i)
+            stackColumn->addWidget(items[i], i == items.size() - 1 ? 1 : 0);
+        for (QWidget* item : items)
+            item->show();
+        if (wide) {
+            grid->addWidget(overview, 0, 0);
+            grid->addWidget(stack, 0, 1);
+            grid->setColumnStretch(0, 1);
+            grid->setColumnStretch(1, 1);
+        } else {
+            grid->addWidget(overview, 0, 0);
+            grid->addWidget(stack, 1, 0);
+        }
+    }
+    m_contentLayout->addWidget(lead);
+}
 
+void DashboardPage::placeCardBlocks(const DashboardPlan& plan, DashboardProfile mode, bool automatic,
+                                    const QList<QWidget*>& panels, QSet<DashboardTool>& used)
+{
+    const bool reorderable = mode == DashboardProfile::general;
+    QList<QList<DashboardTool>> runs;
+    if (mode == DashboardProfile::general && automatic) {
+        QList<DashboardTool> wisdom, rest;
+        int i = 0;
+        while (i < plan.cardTools.size() && isWisdom(plan.cardTools[i]))
+            wisdom.append(plan.cardTools[i++]);
+        for (; i < plan.cardTools.size(); ++i)
+            rest.append(plan.cardTools[i]);
+        if (!wisdom.isEmpty())
+            runs.append(wisdom);
+        if (!rest.isEmpty() || runs.isEmpty())
+            runs.append(rest);
+    } else {
+        runs.append(plan.cardTools);
+    }
+    // The first screen's cards now, the rest in order on later turns; a card that is
+    // already made for the same place is reused now as long as nothing before it waits.
+    m_cardQueue->setAtOnce(cardsAtOnce());
+    const auto reusable = [this, mode, reorderable](DashboardTool tool) {
+        const ToolCard* existing = m_cards.value(tool);
+        if (!existing)
+            return false;
+        const ToolCard::Config& c = existing->config();
+        return existing->fitsMode(mode) && c.reorderable == reorderable && !c.noteFocus &&
+               !c.countdownSideBySide;
+    };
+    for (int r = 0; r < runs.size(); ++r) {
+        auto* block = new ToolMasonry(dashboard_page_style::minTileWidth, dashboard_page_style::maxColumns,
+                                      dashboard_page_style::spacing);
+        if (r == 0) {
+            for (QWidget* panel : panels) {
+                block->addTile(panel);
+                panel->show();
+            }
+        }
+        for (DashboardTool tool : runs[r]) {
+            used.insert(tool);
+            if (!m_cardQueue->takesNow(reusable(tool))) {
+                m_cardQueue->append(CardBuildQueue::Card{block, tool, mode, reorderable});
+                continue;
+            }
+            ToolCard* card = takeOrMakeCard(tool, mode, reorderable, nullptr, false);
+            block->addTile(card);
+            card->show();
+            m_cardQueue->markPlaced(tool);
+        }
+        m_blocks.append(block);
+        m_contentLayout->addWidget(block);
+    }
+}
+
+void DashboardPage::placeEmptyButton()
+{
+    auto* row = new QWidget;
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    m_emptyButton = new QPushButton(escapeMnemonic(l10n().dashboardEmptyCards()), row);
+    m_emptyButton->setObjectName(QStringLiteral("toolbox.dashboard.empty"));
+    AppButtonStyles::setKind(m_emptyButton, ButtonKind::outlined);
+    m_emptyButton->setEnabled(bool(m_services.openToolPicker));
+    connect(m_emptyButton, &QPushButton::clicked, this, [this] {
+        if (m_services.openToolPicker)
+            m_services.openToolPicker(this, m_controller);
+    });
+    rowLayout->addWidget(m_emptyButton);
+    rowLayout->addStretch(1);
+    m_contentLayout->addWidget(row);
+}
+
+void DashboardPage::dropCardsOutside(const QSet<DashboardTool>& used)
+{
     // Cards of tools no longer shown go.
     for (auto it = m_cards.begin(); it != m_cards.end();) {
         if (!used.contains(it.key()) || !*it) {
@@ -590,7 +616,6 @@ void DashboardPage::rebuild(bool force)
             ++it;
         }
     }
-    m_cardQueue->schedule();
 }
 
 void DashboardPage::placeListParts(DashboardProfile mode)

@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -128,7 +129,15 @@ private:
     void placeListParts(DashboardProfile mode);
     ToolCard* takeOrMakeCard(DashboardTool tool, DashboardProfile mode, bool reorderable, NoteFocus* focus,
                              bool countdownSideBySide);
-    QWidget* buildBusinessLead();
+    // The steps of a rebuild, in order; `used` gathers the tools whose cards the layout shows.
+    QList<QWidget*> buildPanels(const DashboardPlan& plan, DashboardProfile mode, QSet<DashboardTool>& used);
+    // The business mode's overview beside (or above) its panels and the countdown card.
+    void placeBusinessLead(const DashboardPlan& plan, DashboardProfile mode, const QList<QWidget*>& panels,
+                           bool wide, double minWidth, QSet<DashboardTool>& used);
+    void placeCardBlocks(const DashboardPlan& plan, DashboardProfile mode, bool automatic,
+                         const QList<QWidget*>& panels, QSet<DashboardTool>& used);
+    void placeEmptyButton();
+    void dropCardsOutside(const QSet<DashboardTool>& used);
     // Cards enough to fill the first screen; the rest are built on later turns.
     int cardsAtOnce() const;
     // Puts a card the queue built late in its block; false when the block is gone.
