@@ -10,6 +10,7 @@
 #include "core/design/theme_roots.h"
 #include "core/localization/localization.h"
 #include "core/system/on_demand_library.h"
+#include "core/widgets/line_paste_guard.h"
 #include "features/settings/presentation/language_button.h"
 #include "features/settings/presentation/theme_button.h"
 #include "shell/brand_splash.h"
@@ -65,6 +66,9 @@ VelkApp::VelkApp(Config config, Services services, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_navigator);
     m_messageBar = new TransientMessageBar(this);
+    // The window's plain single-line fields read a paste aside too; what they cannot show is said here.
+    qApp->installEventFilter(
+        new LinePasteGuard(this, [this](const QString& text) { m_messageBar->showMessage(text); }));
     // A module missing from a damaged installation is said on screen, not only in the log; the
     // report may come from any thread.
     setMissingModuleHandler([window = QPointer<VelkApp>(this)] {

@@ -4,6 +4,7 @@
 #include "core/widgets/guarded_text_edit.h"
 #include "core/widgets/kept_text_layout.h"
 #include "core/widgets/limited_line_edit.h"
+#include "core/widgets/line_paste_guard.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -273,6 +274,52 @@ TEST(LimitedLineEdit, EveryPasteAndADropAreCutBeforeTheyGoInAndTold)
     QGuiApplication::clipboard()->setText(QStringLiteral("xy"));
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(edit->text(), QStringLiteral("abc"));
+    QGuiApplication::clipboard()->clear();
+}
+
+// A plain single-line field under the guard takes a paste only as far as its length allows, never
+// holding more, and the cut is told to the window; a field that guards itself, or one outside the
+// guarded window, is left alone.
+TEST(LinePasteGuard, APlainFieldsPasteIsHeldToItsLengthAndTold)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* plain = new QLineEdit(&window);
+    plain->setMaxLength(10);
+    auto* limited = new LimitedLineEdit(4, TextLimitUnit::graphemes, &window);
+    layout->addWidget(plain);
+    layout->addWidget(limited);
+    QLineEdit outside;
+    outside.setMaxLength(10);
+    QStringList told;
+    auto* guard = new LinePasteGuard(&window, [&told](const QString& text) { told.append(text); });
+    qApp->installEventFilter(guard);
+    window.show();
+    qsizetype largest = 0;
+    QObject::connect(plain, &QLineEdit::textChanged,
+                     [&largest](const QString& text) { largest = std::max(largest, text.size()); });
+    QGuiApplication::clipboard()->setText(QString(1 << 20, u'w'));
+
+    plain->setText(QStringLiteral("abc"));
+    plain->setCursorPosition(1);
+    QTest::keyClick(plain, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(plain->text(), QStringLiteral("a") + QString(7, u'w') + QStringLiteral("bc"));
+    EXPECT_EQ(largest, 10);
+    EXPECT_EQ(told, QStringList{l10n().toolTextCut(QStringLiteral("10"))});
+
+    QTest::keyClick(limited, Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(limited->text(), QString(4, u'w'));
+    QTest::keyClick(&outside, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(outside.text(), QString(10, u'w'));
+    EXPECT_EQ(told.size(), 1);
+
+    // A paste that fits says nothing.
+    plain->clear();
+    QGuiApplication::clipboard()->setText(QStringLiteral("xy"));
+    QTest::keyClick(plain, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(plain->text(), QStringLiteral("xy"));
+    EXPECT_EQ(told.size(), 1);
+    delete guard;
     QGuiApplication::clipboard()->clear();
 }
 

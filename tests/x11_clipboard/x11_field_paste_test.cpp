@@ -2,10 +2,12 @@
 #include "core/localization/localization.h"
 #include "core/widgets/guarded_text_edit.h"
 #include "core/widgets/limited_line_edit.h"
+#include "core/widgets/line_paste_guard.h"
 
 #include "support/test_support.h"
 #include "x11_selection_owner.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -140,6 +142,23 @@ TEST(X11FieldPaste, APasteWhoseOwnerNeverAnswersIsToldAndChangesNothing)
         QTest::keyClick(&multi, Qt::Key_Insert, Qt::ShiftModifier);
         ASSERT_TRUE(waitUntil([&failed] { return failed; }));
         EXPECT_EQ(multi.toPlainText(), QStringLiteral("kept"));
+    }
+    {
+        // A plain single-line field under the window's guard: said to the window.
+        XSelectionOwner silent("never sent", "CLIPBOARD", XSelectionOwner::Mode::silent);
+        QWidget window;
+        auto* plain = new QLineEdit(&window);
+        QStringList toldWindow;
+        auto* guard =
+            new LinePasteGuard(&window, [&toldWindow](const QString& text) { toldWindow.append(text); });
+        qApp->installEventFilter(guard);
+        window.show();
+        plain->setText(QStringLiteral("kept"));
+        QTest::keyClick(plain, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_TRUE(waitUntil([&toldWindow] { return !toldWindow.isEmpty(); }));
+        EXPECT_EQ(toldWindow, QStringList{told});
+        EXPECT_EQ(plain->text(), QStringLiteral("kept"));
+        delete guard;
     }
     XSelectionOwner silent("never sent", "PRIMARY", XSelectionOwner::Mode::silent);
     ASSERT_TRUE(silent.owns());

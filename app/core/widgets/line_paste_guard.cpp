@@ -1,0 +1,85 @@
+#include "core/widgets/line_paste_guard.h"
+
+#include "core/localization/display_numbers.h"
+#include "core/localization/localization.h"
+#include "core/widgets/limited_line_edit.h"
+#include "platform/clipboard.h"
+#include "platform/widgets/qt_clipboard.h"
+
+#include <QClipboard>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <utility>
+
+namespace velk {
+
+LinePasteGuard::LinePasteGuard(QWidget* root, std::function<void(const QString&)> tell)
+    : QObject(root), m_root(root), m_tell(std::move(tell))
+{
+}
+
+bool LinePasteGuard::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::MouseButtonRelease)
+        return false;
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (!edit || edit->isReadOnly() || qobject_cast<LimitedLineEdit*>(edit) || !m_root ||
+        !m_root->isAncestorOf(edit))
+        return false;
+    if (type == QEvent::KeyPress) {
+        if (!static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste))
+            return false;
+        paste(edit, Source::clipboard);
+        return true;
+    }
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (static_cast<QMouseEvent*>(event)->button() != Qt::MiddleButton || !clipboard ||
+        !clipboard->supportsSelection())
+        return false;
+    // The press put the cursor at the click, where the primary selection goes.
+    edit->deselect();
+    paste(edit, Source::selection);
+    return true;
+}
+
+void LinePasteGuard::paste(QLineEdit* edit, Source source)
+{
+    const qsizetype room = std::max<qsizetype>(0, edit->maxLength() - (edit->text().size() - edit->selectedText().size()));
+    // A paste arriving after a newer one into the same field is dropped.
+    const quint64 request = edit->property("velkPasteRequest").toULongLong() + 1;
+    edit->setProperty("velkPasteRequest", request);
+    const PasteSource from = source == Source::selection ? PasteSource::selection : PasteSource::clipboard;
+    QPointer<QLineEdit> field(edit);
+    readClipboardText(edit, clipboardByteCap(room), from, [this, field, request](PastedText pasted) {
+        if (!field || field->isReadOnly() || field->property("velkPasteRequest").toULongLong() != request)
+            return;
+        if (pasted.outcome == PastedText::Outcome::unreadable) {
+            m_tell(l10n().pasteUnreadable());
+            return;
+        }
+        if (pasted.outcome != PastedText::Outcome::text)
+            return;
+        const qsizetype left =
+            std::max<qsizetype>(0, field->maxLength() - (field->text().size() - field->selectedText().size()));
+        bool cut = pasted.cut;
+        if (pasted.text.size() > left) {
+            qsizetype fits = left;
+            // Never half a surrogate pair.
+            if (fits > 0 && pasted.text.at(fits - 1).isHighSurrogate())
+                --fits;
+            pasted.text.truncate(fits);
+            cut = true;
+        }
+        field->insert(pasted.text);
+        if (cut)
+            m_tell(l10n().toolTextCut(displayInteger(field->maxLength())));
+    });
+}
+
+} // namespace velk
