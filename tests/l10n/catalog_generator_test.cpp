@@ -71,7 +71,7 @@ TEST_F(CatalogGeneratorTest, TheRepositoryCatalogGenerates)
     const Result result = runIn(QStringLiteral(VELK_SOURCE_DIR "/app/l10n"), out.path());
     EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
     EXPECT_TRUE(QFile::exists(out.filePath("app_localizations_data.cpp")));
-    // 816 accessors: 780 plain texts and 36 messages.
+    // 815 accessors: 779 plain texts and 36 messages.
     QFile members(out.filePath("app_localizations_members.inc"));
     ASSERT_TRUE(members.open(QIODevice::ReadOnly));
     int plain = 0;
@@ -82,7 +82,7 @@ TEST_F(CatalogGeneratorTest, TheRepositoryCatalogGenerates)
         else if (line.startsWith("QString "))
             ++messages;
     }
-    EXPECT_EQ(plain, 780);
+    EXPECT_EQ(plain, 779);
     EXPECT_EQ(messages, 36);
 }
 
