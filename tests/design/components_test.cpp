@@ -975,6 +975,8 @@ TEST(AppStyleSheet, DisabledButtonsAndDropDownsLookDisabledAndFocusShowsARing)
         other->clearFocus();
         const QRect before = other->geometry();
         const QColor edge = other->grab().toImage().pixelColor(other->width() / 2, 0);
+        // The user on the keyboard (a key pressed), Tab reaches the button.
+        QTest::keyClick(&window, Qt::Key_Shift);
         other->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(other->hasFocus());
         EXPECT_EQ(other->grab().toImage().pixelColor(other->width() / 2, 0).rgb(), scheme.onSurface.rgb());

@@ -366,6 +366,25 @@ TEST(FocusRing, ShowsOnlyWhereTheKeyboardMovedTheFocus)
     }
 }
 
+// A button greyed out by its own click hands the keyboard on (Qt gives the next control the Tab
+// reason) without a ring; pressed with Space, the ring goes along.
+TEST(FocusRing, AButtonGreyedByItsClickHandsOnNoRing)
+{
+    for (const bool byKeys : {false, true}) {
+        SCOPED_TRACE(byKeys ? "keys" : "mouse");
+        DialogWindow w;
+        QObject::connect(w.opener, &QPushButton::clicked, w.opener, [&w] { w.opener->setEnabled(false); });
+        w.opener->setFocus(Qt::TabFocusReason);
+        if (byKeys)
+            QTest::keyClick(w.opener, Qt::Key_Space);
+        else
+            QTest::mouseClick(w.opener, Qt::LeftButton);
+        drainEvents();
+        EXPECT_EQ(QApplication::focusWidget(), w.other);
+        EXPECT_EQ(showsFocusRing(w.other), byKeys);
+    }
+}
+
 // A control hidden while it has the keyboard hands it to a neighbour in view, and the page does not
 // scroll to the next control down the list.
 TEST(FocusRing, AHiddenControlHandsTheKeyboardToANeighbourInView)

@@ -490,6 +490,8 @@ TEST(KeyboardNavigation, AButtonShowsItsFocusRingOnlyForTheKeyboard)
         EXPECT_NE(edge(button), ring);
         keys.field->setFocus(Qt::MouseFocusReason);
         drainEvents();
+        // Back on the keyboard (a key pressed), Tab reaches the button.
+        QTest::keyClick(keys.field, Qt::Key_Shift);
         button->setFocus(Qt::TabFocusReason);
         drainEvents();
         EXPECT_EQ(edge(button), ring);

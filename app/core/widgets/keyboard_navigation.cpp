@@ -114,6 +114,10 @@ bool keyboardCanTake(const QWidget* widget)
 
 const char* const keyboardFocusKey = "focusKey";
 
+// The user's last input was a mouse press (not merely no key yet): Qt moves the keyboard on with the
+// Tab reason from a control it disables or hides, which after a click is no keyboard move.
+bool keyboardMouseLast = false;
+
 // Whose focus ring a move other than the keyboard's leaves hidden: every control but a text field,
 // which keeps its focused outline however it was focused, as the place typing goes.
 bool keyboardMarksMouseFocus(const QWidget* widget)
@@ -216,7 +220,7 @@ bool KeyboardNavigation::focusFromKeys(Qt::FocusReason reason)
     case Qt::TabFocusReason:
     case Qt::BacktabFocusReason:
     case Qt::ShortcutFocusReason:
-        return true;
+        return !keyboardMouseLast;
     case Qt::MouseFocusReason:
         return false;
     default:
@@ -502,8 +506,10 @@ bool KeyboardNavigation::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (event->spontaneous())
+        if (event->spontaneous()) {
             m_keysLast = true;
+            keyboardMouseLast = false;
+        }
         // A key that an open dialog or sheet left stops at its layer: the page behind it neither
         // scrolls nor acts while it is up.
         if (QWidget* layer = ModalLayer::topIn(widget);
@@ -542,8 +548,10 @@ bool KeyboardNavigation::eventFilter(QObject* watched, QEvent* event)
             area->setFocusPolicy(Qt::ClickFocus);
         return false;
     case QEvent::MouseButtonPress: {
-        if (event->spontaneous())
+        if (event->spontaneous()) {
             m_keysLast = false;
+            keyboardMouseLast = true;
+        }
         // A click on the button that holds the keyboard moves no focus, yet the user is on the mouse now.
         if (widget->hasFocus() && keyboardMarksMouseFocus(widget) && (widget->focusPolicy() & Qt::ClickFocus))
             markMouseFocus(widget, true);

@@ -57,9 +57,10 @@ public:
     // control it lands on shows its focus mark as after Tab.
     static bool keysLast();
     // Whether a focus move for this reason is the keyboard's, the one case a control shows its
-    // focus ring: Tab, Shift+Tab and shortcuts are; a click never is; any other move (a dialog
-    // handing the keyboard back, a page opening, a control disabled or hidden) is when the user's
-    // last input was a key.
+    // focus ring: Tab, Shift+Tab and shortcuts are, unless the user's last input was a click (Qt
+    // hands the keyboard on with the Tab reason from a control it disables or hides); a click
+    // never is; any other move (a dialog handing the keyboard back, a page opening) is when the
+    // user's last input was a key.
     static bool focusFromKeys(Qt::FocusReason reason);
 
 protected:
