@@ -461,6 +461,31 @@ TEST_F(ChecklistTest, KeyboardTicksEditsAndOpensTheMenu)
     drainEvents();
 }
 
+// The current row's ring is for the keyboard: a click in the list shows none, a key moved in it or
+// Tab into it does.
+TEST_F(ChecklistTest, TheRowRingShowsOnlyForTheKeyboard)
+{
+    load();
+    addItem(QStringLiteral("one"));
+    addItem(QStringLiteral("two"));
+    auto* view = host(new ChecklistContent(controller.get(), true));
+    ChecklistListView* list = view->list();
+    const QPoint box = list->doneBoxRect(1).center() - list->viewport()->pos();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box);
+    ASSERT_TRUE(list->hasFocus());
+    EXPECT_EQ(list->currentIndex().row(), 1);
+    EXPECT_FALSE(list->showsRowRing());
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    EXPECT_TRUE(list->showsRowRing());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box);
+    EXPECT_FALSE(list->showsRowRing());
+    view->addButton()->button()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(list->hasFocus());
+    EXPECT_TRUE(list->showsRowRing());
+}
+
 // A long checklist costs what its rows on screen cost: no widget per item, and the page shows the
 // rows as tall as they need.
 TEST_F(ChecklistTest, ALongChecklistBuildsNoWidgetPerItem)

@@ -12,6 +12,7 @@
 #include "features/web_directory/presentation/website_favicon.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -408,6 +409,38 @@ TEST(DirectoryKeys, ASiteCardShowsItsFocusRingOnlyForTheKeyboard)
     QTest::keyClick(rig.window->focusWidget(), Qt::Key_Backtab);
     drainEvents();
     ASSERT_TRUE(card->hasFocus());
+    EXPECT_TRUE(ringShown());
+}
+
+// The favourite button's ring the same: none after a click, one after Tab.
+TEST(DirectoryKeys, AFavouriteButtonShowsItsFocusRingOnlyForTheKeyboard)
+{
+    KeyboardNavigation::install();
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* before = new QPushButton(QStringLiteral("Before"), &window);
+    auto* favorite = new SiteFavorite(&window);
+    favorite->setState(false, [] {});
+    favorite->setFixedSize(48, 48);
+    row->addWidget(before);
+    row->addWidget(favorite);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    drainEvents();
+    const QColor ring = ThemeContext::of(favorite).scheme.primary;
+    const auto ringShown = [&] {
+        const QImage image = favorite->grab().toImage();
+        return image.pixelColor(image.width() / 2, 4).rgb() == ring.rgb();
+    };
+    QTest::mouseClick(favorite, Qt::LeftButton);
+    drainEvents();
+    ASSERT_TRUE(favorite->hasFocus());
+    EXPECT_FALSE(ringShown());
+    before->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    drainEvents();
+    ASSERT_TRUE(favorite->hasFocus());
     EXPECT_TRUE(ringShown());
 }
 

@@ -242,6 +242,32 @@ TEST_F(PickerTest, UntickedBoxesStandOutInBothThemes)
     ThemeContext::instance().apply(Brightness::light);
 }
 
+// The box's ring is for the keyboard: ticked with a click it paints as it does without the focus.
+TEST_F(PickerTest, ABoxTickedWithAClickShowsNoRing)
+{
+    KeyboardNavigation::install();
+    DashboardController& dashboard = createLoaded();
+    ToolPicker* picker = openPicker();
+    ASSERT_NE(picker, nullptr);
+    T hidden = T::calculator;
+    for (T tool : allDashboardTools()) {
+        if (!dashboard.record().visibleTools().contains(tool)) {
+            hidden = tool;
+            break;
+        }
+    }
+    QTest::mouseClick(picker->list()->row(hidden)->box(), Qt::LeftButton);
+    drainEvents();
+    QCheckBox* box = picker->list()->row(hidden)->box();
+    ASSERT_TRUE(box->isChecked());
+    ASSERT_TRUE(box->hasFocus());
+    const QImage clicked = box->grab().toImage();
+    box->clearFocus();
+    EXPECT_EQ(clicked, box->grab().toImage());
+    box->setFocus(Qt::TabFocusReason);
+    EXPECT_NE(clicked, box->grab().toImage());
+}
+
 TEST_F(PickerTest, ReTickingAStudyToolDropsTheModesOwnList)
 {
     DashboardController& dashboard = createLoaded();

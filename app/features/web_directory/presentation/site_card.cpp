@@ -5,6 +5,7 @@
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/safe_text.h"
 #include "features/web_directory/presentation/website_favicon.h"
 
@@ -94,7 +95,7 @@ void SiteFavorite::paintEvent(QPaintEvent*)
     QColor color = m_selected ? scheme.primary : scheme.onSurfaceVariant;
     if (!isEnabled())
         color.setAlphaF(0.38);
-    if (hasFocus()) {
+    if (showsFocusRing(this)) {
         QColor ring = scheme.primary;
         painter.setPen(QPen(ring, 2));
         painter.drawEllipse(QRectF(rect()).adjusted(4, 4, -4, -4));

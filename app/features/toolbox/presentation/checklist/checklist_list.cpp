@@ -5,6 +5,7 @@
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
+#include "core/widgets/keyboard_navigation.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/application/clock/clock_services.h"
 #include "features/toolbox/presentation/shared/overflow_icon.h"
@@ -679,8 +680,8 @@ void ChecklistListView::paintRow(QPainter& painter, int row, const RowGeometry& 
                      QRect(box.menuButton.center() - QPoint(style::menuIcon / 2, style::menuIcon / 2),
                            QSize(style::menuIcon, style::menuIcon)));
 
-    // Where the keyboard is: the current row while the list holds the focus.
-    if (hasFocus() && currentIndex().row() == row) {
+    // Where the keyboard is: the current row while the list holds the focus from the keyboard.
+    if (showsRowRing() && currentIndex().row() == row) {
         painter.setPen(QPen(m_textColour, 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(box.row).adjusted(1, row > 0 ? 2 : 1, -1, -1), style::focusRadius,
@@ -712,6 +713,7 @@ void ChecklistListView::mousePressEvent(QMouseEvent* event)
     }
     m_pressedPart = partAt(event->position().toPoint(), &m_pressedRow);
     if (m_pressedRow >= 0) {
+        m_keyboardFocus = false;
         setFocus(Qt::MouseFocusReason);
         setCurrentIndex(m_model->index(m_pressedRow));
     }
@@ -760,6 +762,10 @@ void ChecklistListView::mouseMoveEvent(QMouseEvent* event)
 
 void ChecklistListView::keyPressEvent(QKeyEvent* event)
 {
+    if (!m_keyboardFocus) {
+        m_keyboardFocus = true;
+        viewport()->update();
+    }
     const int row = currentIndex().row();
     const bool menuKey = event->key() == Qt::Key_Menu ||
                          (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
@@ -808,6 +814,8 @@ void ChecklistListView::wheelEvent(QWheelEvent* event)
 
 void ChecklistListView::focusInEvent(QFocusEvent* event)
 {
+    if (event->reason() != Qt::ActiveWindowFocusReason)
+        m_keyboardFocus = KeyboardNavigation::focusFromKeys(event->reason());
     QListView::focusInEvent(event);
     if (!currentIndex().isValid() && m_model->rowCount() > 0)
         setCurrentIndex(m_model->index(0));

@@ -89,6 +89,9 @@ public:
     QRect rowRect(int row) const;
     QRect doneBoxRect(int row) const;
     QRect menuButtonRect(int row) const;
+    // Whether the current row shows the focus ring: the keyboard gave the list the focus or has
+    // moved in it since; a click shows none.
+    bool showsRowRing() const { return hasFocus() && m_keyboardFocus; }
     // How many lines the row's text takes at the view's width.
     int textLineCount(int row) const;
     // The actions the row's menu offers, in order.
@@ -173,6 +176,7 @@ private:
     mutable QList<int> m_rowTops;
     mutable int m_rowsWidth = -1;
     mutable bool m_rowsGuessed = false;
+    bool m_keyboardFocus = false;
     // The first row still guessed at m_rowsWidth (the count when none is).
     mutable int m_firstGuessed = 0;
     // Rows the next layout measures beyond the visible ones: what the slices reached.

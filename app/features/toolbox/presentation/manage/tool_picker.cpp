@@ -7,6 +7,7 @@
 #include "core/widgets/app_heading.h"
 #include "core/widgets/app_switch.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/focus_ring.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/domain/catalog/catalog_labels.h"
@@ -66,7 +67,7 @@ protected:
         QColor ink = isChecked() ? scheme.primary : scheme.onSurfaceVariant;
         if (!isEnabled())
             ink.setAlphaF(0.38);
-        if (hasFocus()) {
+        if (showsFocusRing(this)) {
             painter.setPen(QPen(scheme.onSurface, tool_picker_style::kBoxFocusRing));
             painter.setBrush(Qt::NoBrush);
             const qreal out = tool_picker_style::kBoxFocusRing * 2.0;
