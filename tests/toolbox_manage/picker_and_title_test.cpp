@@ -264,6 +264,8 @@ TEST_F(PickerTest, ABoxTickedWithAClickShowsNoRing)
     const QImage clicked = box->grab().toImage();
     box->clearFocus();
     EXPECT_EQ(clicked, box->grab().toImage());
+    // Tab: a key, then the keyboard's move.
+    QTest::keyClick(box, Qt::Key_Shift);
     box->setFocus(Qt::TabFocusReason);
     EXPECT_NE(clicked, box->grab().toImage());
 }

@@ -50,7 +50,8 @@ bool LinePasteGuard::eventFilter(QObject* watched, QEvent* event)
 
 void LinePasteGuard::paste(QLineEdit* edit, Source source)
 {
-    const qsizetype room = std::max<qsizetype>(0, edit->maxLength() - (edit->text().size() - edit->selectedText().size()));
+    const qsizetype room =
+        std::max<qsizetype>(0, edit->maxLength() - (edit->text().size() - edit->selectedText().size()));
     // A paste arriving after a newer one into the same field is dropped.
     const quint64 request = edit->property("velkPasteRequest").toULongLong() + 1;
     edit->setProperty("velkPasteRequest", request);
@@ -65,8 +66,8 @@ void LinePasteGuard::paste(QLineEdit* edit, Source source)
         }
         if (pasted.outcome != PastedText::Outcome::text)
             return;
-        const qsizetype left =
-            std::max<qsizetype>(0, field->maxLength() - (field->text().size() - field->selectedText().size()));
+        const qsizetype left = std::max<qsizetype>(
+            0, field->maxLength() - (field->text().size() - field->selectedText().size()));
         bool cut = pasted.cut;
         if (pasted.text.size() > left) {
             qsizetype fits = left;
