@@ -1187,6 +1187,23 @@ TEST_F(EntriesTest, ANoticeTakesTheHeightOfItsOwnText)
     expectWhole();
 }
 
+// In a short window the empty state keeps its message under its icon; squeezed into the room
+// above the composer, the two were drawn over each other.
+TEST_F(EntriesTest, AShortWindowKeepsTheEmptyMessageUnderItsIcon)
+{
+    AssistantConversation::Services services;
+    auto* conversation = new AssistantConversation(state.get(), services, window.get());
+    conversation->setGeometry(0, 0, 400, 260);
+    showWindow();
+    AppEmptyState* empty = conversation->emptyState();
+    ASSERT_TRUE(empty->isVisible());
+    const QRect badge(empty->badge()->mapTo(conversation, QPoint()), empty->badge()->size());
+    const QRect message(empty->messageLabel()->mapTo(conversation, QPoint()), empty->messageLabel()->size());
+    EXPECT_GE(message.top(), badge.bottom() + AppEmptyState::kIconToMessage)
+        << message.top() << " " << badge.bottom();
+    EXPECT_GE(message.height(), empty->messageLabel()->minimumSizeHint().height());
+}
+
 TEST_F(EntriesTest, NarrowHeaderOffersPanesAndWideHidesAnEmptyTitle)
 {
     AssistantConversation::Services services;

@@ -582,7 +582,11 @@ void AssistantConversation::place()
     m_entries->setBottomInset(covered + noticeHeight);
     // What takes the keyboard in the entries stays clear of the see-through composer and its bar.
     setCoveredBottom(m_entries, covered + noticeHeight);
-    m_empty->setGeometry(0, headerHeight, w, std::max(0, h - headerHeight - covered - noticeHeight));
+    // Never lower than its content, which a squeezed layout drew over itself (the message over the
+    // icon in a short window): what does not fit goes under the composer instead.
+    m_empty->setGeometry(
+        0, headerHeight, w,
+        std::max(m_empty->minimumSizeHint().height(), h - headerHeight - covered - noticeHeight));
     m_composer->setGeometry(inset, h - composerHeights::kBottomGap - composer, w - 2 * inset, composer);
     m_overlay->setGeometry(rect());
 
