@@ -546,7 +546,11 @@ TEST(ChatRequest, AMillionDeltasAreReadUpToTheCap)
         pieces.append(batch);
     ChatRig rig;
     rig.server.setScript(kChatRequestPath, sseScript(pieces));
-    const auto outcome = rig.chat(rig.model());
+    // The longest time a model may be given: reading 32 MiB delta by delta outlasted the default 90 s
+    // under the sanitizers on a busy machine, and the reply then ended by its deadline, not the cap.
+    CustomModel model = rig.model();
+    model.timeoutSeconds = 300;
+    const auto outcome = rig.chat(model);
     EXPECT_EQ(chatFailureOf(outcome.error), ModelFailure::invalidResponse) << errorMessage(outcome.error);
     // What arrived before the cap was read, delta by delta: the cap ended the reply, not a parse.
     const qsizetype read = rig.updates.size();
