@@ -4,10 +4,12 @@
 #include "core/widgets/dialog_scrim.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/eliding_push_button.h"
+#include "core/widgets/keyboard_navigation.h"
 #include "core/widgets/safe_text.h"
 #include "features/product_discovery/presentation/development_pages.h"
 
 #include <QFile>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
@@ -57,6 +59,38 @@ public:
     ProductFinding found = finding(taskUrl);
     ProductBrief approved = brief("2026-03-05T09:00:00Z", DashboardTool::countdown, {taskUrl});
 };
+
+// A card's focus layer is for the keyboard: clicked, it paints as it does without the focus; reached
+// with Tab, it shows the layer.
+TEST(DiscoveryCard, ShowsItsFocusLayerOnlyForTheKeyboard)
+{
+    KeyboardNavigation::install();
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* before = new QPushButton(QStringLiteral("Before"), &window);
+    auto* card = new DiscoveryCardButton(&window);
+    row->addWidget(before);
+    row->addWidget(card);
+    window.resize(400, 120);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    drainEvents();
+    const QImage unfocused = card->grab().toImage();
+    // Pressed and let go outside, so the card does not act; away from the pointer, no hover.
+    QTest::mousePress(card, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseRelease(card, Qt::LeftButton, {}, QPoint(-5, -5));
+    QEvent leave(QEvent::HoverLeave);
+    QApplication::sendEvent(card, &leave);
+    drainEvents();
+    ASSERT_TRUE(card->hasFocus());
+    EXPECT_EQ(card->grab().toImage(), unfocused);
+    before->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    drainEvents();
+    ASSERT_TRUE(card->hasFocus());
+    EXPECT_NE(card->grab().toImage(), unfocused);
+}
 
 TEST_F(DevelopmentPagesTest, TransferOffersWhatThePlatformHas)
 {

@@ -17,6 +17,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/eliding_push_button.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/safe_text.h"
 #include "core/widgets/tool_feedback.h"
 #include "features/product_discovery/application/product_discovery_controller.h"
@@ -370,7 +371,8 @@ void DiscoveryCardButton::paintEvent(QPaintEvent*)
     QPainterPath path;
     path.addRoundedRect(box, theme.card.radius, theme.card.radius);
     painter.fillPath(path, theme.card.color);
-    if (m_hovered || isDown() || hasFocus()) {
+    // The focus layer is for the keyboard, as rings are: a clicked card shows only its hover.
+    if (m_hovered || isDown() || showsFocusRing(this)) {
         QColor layer = theme.scheme.onSurface;
         layer.setAlphaF(isDown() ? 0.12 : 0.08);
         painter.fillPath(path, layer);
