@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QStandardPaths>
@@ -33,6 +34,9 @@
 namespace velk::runner {
 
 namespace {
+
+Q_LOGGING_CATEGORY(logRunner, "velk.runner")
+
 
 // The one byte the running program answers once it has taken the arguments.
 constexpr char handOverTaken = 'k';
@@ -136,7 +140,7 @@ void writeOwner(int fd)
 {
     const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
     if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.constData(), size_t(pid.size()), 0) < 0)
-        qWarning("A lock file could not be written");
+        qCWarning(logRunner, "A lock file could not be written");
 }
 
 // The process id the lock's holder wrote, when that process is alive; else 0. A process that took

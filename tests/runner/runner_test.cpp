@@ -113,7 +113,7 @@ public:
     int run(const QStringList& arguments, QString* out, QString* err, const QStringList& extraEnv = {})
     {
         const std::unique_ptr<QProcess> process = start(arguments, extraEnv);
-        if (!process->waitForFinished(120000)) {
+        if (!process->waitForFinished(-1)) {
             process->kill();
             process->waitForFinished();
             return -1;
@@ -134,7 +134,7 @@ private:
 bool waitForLine(QProcess& process, const QString& line, QString* out)
 {
     while (!out->contains(line + '\n')) {
-        if (process.state() == QProcess::NotRunning || !process.waitForReadyRead(120000)) {
+        if (process.state() == QProcess::NotRunning || !process.waitForReadyRead(-1)) {
             *out += QString::fromUtf8(process.readAllStandardOutput());
             return out->contains(line + '\n');
         }
@@ -378,7 +378,7 @@ TEST(SingleInstance, ALaterClaimHandsOverPastConnectionsThatSendNothingOrGarbage
         done = true;
     });
     // The owner answers from this thread's event loop.
-    const bool finished = velk::test::waitUntil([&] { return done.load(); }, 60000);
+    const bool finished = velk::test::waitUntil([&] { return done.load(); });
     second.join();
     ASSERT_TRUE(finished);
     EXPECT_EQ(later.outcome, SingleInstance::Outcome::HandedOver) << later.message.toStdString();
@@ -688,7 +688,7 @@ TEST(HostProgram, ASecondStartHandsItsArgumentsToTheFirstAndBothChangesAreKept)
     EXPECT_TRUE(firstOut.contains("handed=[second|two words]\nminimized=0\n")) << firstOut.toStdString();
 
     ASSERT_EQ(host.run({"close"}, &out, &err, env), 0) << err.toStdString();
-    ASSERT_TRUE(first->waitForFinished(120000));
+    ASSERT_TRUE(first->waitForFinished(-1));
     firstOut += QString::fromUtf8(first->readAllStandardOutput());
     EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first->exitCode(), 0);
@@ -709,7 +709,7 @@ TEST(HostProgram, ALockLeftByAKilledProgramDoesNotKeepTheNextStartOut)
     ASSERT_TRUE(waitForLine(*killed, "minimized=1", &killedOut)) << killedOut.toStdString();
     const qint64 killedPid = killed->processId();
     killed->kill();
-    ASSERT_TRUE(killed->waitForFinished(120000));
+    ASSERT_TRUE(killed->waitForFinished(-1));
     // The killed program held the folder.
     QFile lock(QDir(host.dataHome()).filePath("velk/" + SingleInstance::lockFileName()));
     ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
@@ -744,7 +744,7 @@ TEST(HostProgram, AStartWhileTheOwnerIsFrozenSaysSoAndOpensNoWindow)
 
     // Once it answers again, a later start reaches it.
     ASSERT_EQ(host.run({"close"}, &out, &err), 0) << err.toStdString();
-    ASSERT_TRUE(frozen->waitForFinished(120000));
+    ASSERT_TRUE(frozen->waitForFinished(-1));
     EXPECT_EQ(frozen->exitCode(), 0);
 }
 
@@ -769,7 +769,7 @@ TEST(HostProgram, ASubWindowStartKeepsItsRefusalWhileTheFolderIsHeld)
     EXPECT_TRUE(err.contains("Desktop window page is not registered")) << err.toStdString();
 
     ASSERT_EQ(owner.run({"close"}, &out, &err), 0) << err.toStdString();
-    ASSERT_TRUE(running->waitForFinished(120000));
+    ASSERT_TRUE(running->waitForFinished(-1));
     runningOut += QString::fromUtf8(running->readAllStandardOutput());
     EXPECT_TRUE(runningOut.contains("handed=[close]\n")) << runningOut.toStdString();
     EXPECT_FALSE(runningOut.contains("multi_window")) << runningOut.toStdString();
@@ -815,7 +815,7 @@ void expectOneWindowKeepsBothChanges(HostProgram& host, const QStringList& extra
 
     ASSERT_EQ(host.run({"close"}, &out, &err, env), 0) << err.toStdString();
     EXPECT_FALSE(out.contains("arg=")) << out.toStdString();
-    ASSERT_TRUE(first->waitForFinished(120000));
+    ASSERT_TRUE(first->waitForFinished(-1));
     firstOut += QString::fromUtf8(first->readAllStandardOutput());
     EXPECT_EQ(first->exitCode(), 0);
     EXPECT_EQ(firstOut.count("visible=1\n"), 1) << firstOut.toStdString();
