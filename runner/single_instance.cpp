@@ -37,7 +37,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(logRunner, "velk.runner")
 
-
 // The one byte the running program answers once it has taken the arguments.
 constexpr char handOverTaken = 'k';
 // A connection that has not sent its whole message by then is dropped, so a stuck or hostile
