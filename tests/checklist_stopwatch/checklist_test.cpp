@@ -104,6 +104,20 @@ TEST_F(ChecklistTest, NewReminderStartsAtTheNextWholeMinuteAcrossMidnight)
     EXPECT_EQ(dialog.result()->snooze, 9);
 }
 
+// In a right-to-left window an untranslated unit keeps its number in front: "5 Minutes", not
+// "Minutes 5".
+TEST_F(ChecklistTest, SnoozeChoicesReadNumberFirstInARightToLeftWindow)
+{
+    load();
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    {
+        ChecklistReminderDialog dialog(QStringLiteral("a"), reminderAt(utc("2026-03-05T16:45:00Z"), {}, 600));
+        ASSERT_EQ(dialog.layoutDirection(), Qt::RightToLeft);
+        EXPECT_EQ(dialog.snoozeChooser()->currentText(), QStringLiteral("\u200e5 Minutes"));
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
 TEST_F(ChecklistTest, ExistingRemindersOpenWithTheirValues)
 {
     load();

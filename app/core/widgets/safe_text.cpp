@@ -64,6 +64,15 @@ Qt::LayoutDirection plainTextDirection(const QString& text, Qt::LayoutDirection 
     return fallback;
 }
 
+QString numberBeforeWord(const QString& number, const QString& word, Qt::LayoutDirection window)
+{
+    QString label = number + QLatin1Char(' ') + word;
+    const Qt::LayoutDirection own = plainTextDirection(word, window);
+    if (own != window)
+        label.prepend(own == Qt::RightToLeft ? QChar(0x200F) : QChar(0x200E));
+    return label;
+}
+
 Qt::LayoutDirection paragraphDirection(const QString& text, Qt::LayoutDirection window)
 {
     if (window == Qt::RightToLeft) {

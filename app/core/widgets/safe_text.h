@@ -34,6 +34,10 @@ Qt::LayoutDirection plainTextDirection(const QString& text, Qt::LayoutDirection 
 // right-to-left letter makes it right to left, even when it opens with a Latin name; otherwise its
 // first strong letter decides, and the window when it has none.
 Qt::LayoutDirection paragraphDirection(const QString& text, Qt::LayoutDirection window);
+// A number and the word it counts ("5 Minutes"), the number leading in the word's own reading order
+// whatever the window's direction: an English word left untranslated in an Arabic window would
+// otherwise read "Minutes 5". A mark of the word's direction leads when it differs from the window's.
+QString numberBeforeWord(const QString& number, const QString& word, Qt::LayoutDirection window);
 
 } // namespace velk
 

@@ -268,8 +268,9 @@ ChecklistReminderDialog::ChecklistReminderDialog(const QString& itemText,
         m_snoozeChooser->clear();
         for (int minutes : ChecklistReminder::snoozeChoices) {
             const QString label =
-                minutes == 0 ? l10n().checklistReminderOff()
-                             : displayInteger(minutes) + QLatin1Char(' ') + l10n().toolTimerMinutes();
+                minutes == 0
+                    ? l10n().checklistReminderOff()
+                    : numberBeforeWord(displayInteger(minutes), l10n().toolTimerMinutes(), layoutDirection());
             m_snoozeChooser->addItem(label, minutes);
         }
         refresh();

@@ -72,13 +72,7 @@ QString countdownText(std::chrono::microseconds left)
 
 QString countdownPresetLabel(int minutes, const QString& word, Qt::LayoutDirection window)
 {
-    QString label = QString::number(minutes) + QLatin1Char(' ') + word;
-    // The number leads in the word's own reading order: an English word left untranslated in an
-    // Arabic window would otherwise read "Minutes 5".
-    const Qt::LayoutDirection own = plainTextDirection(word, window);
-    if (own != window)
-        label.prepend(own == Qt::RightToLeft ? QChar(0x200F) : QChar(0x200E));
-    return label;
+    return numberBeforeWord(QString::number(minutes), word, window);
 }
 
 CountdownTool::CountdownTool(DashboardController* controller, DashboardProfile profile, bool expanded,
