@@ -63,7 +63,7 @@ public:
     // Lets every operation now held go on (the hold itself stays as set).
     void release()
     {
-        auto opened = std::exchange(m_state->gate, std::make_shared<detail::SerialTurn>());
+        auto opened = std::exchange(m_state->gate, std::make_shared<velk::detail::SerialTurn>());
         opened->end();
     }
     int heldOperations() const { return m_state->waiting; }
@@ -90,7 +90,7 @@ private:
         int waiting = 0;
         int reads = 0;
         int writes = 0;
-        std::shared_ptr<detail::SerialTurn> gate = std::make_shared<detail::SerialTurn>();
+        std::shared_ptr<velk::detail::SerialTurn> gate = std::make_shared<velk::detail::SerialTurn>();
     };
 
     // The failure is read by reference after the wait, so a switch flipped meanwhile counts.
@@ -102,7 +102,7 @@ private:
         if (state->held) {
             const auto gate = state->gate;
             ++state->waiting;
-            auto endedSignal = qCoro(gate.get(), &detail::SerialTurn::ended);
+            auto endedSignal = qCoro(gate.get(), &velk::detail::SerialTurn::ended);
             co_await endedSignal;
             --state->waiting;
         }
