@@ -711,6 +711,8 @@ TEST_F(HomePageTest, FloatingBarWithHighContrastIsOpaqueAndOutlined)
     EXPECT_NEAR(normal.top.alphaF(), 0.86, 0.01);
     EXPECT_NEAR(normal.bottom.alphaF(), 0.76, 0.01);
     EXPECT_NEAR(normal.shadow.alphaF(), 0.14, 0.01);
+    // Card titles scrolled under the bar must not show through its labels.
+    EXPECT_EQ(normal.base.alphaF(), 1.0);
 
     PlatformAppearance::Overrides overrides;
     overrides.reducedMotion = true;
@@ -728,6 +730,7 @@ TEST_F(HomePageTest, FloatingBarWithHighContrastIsOpaqueAndOutlined)
     EXPECT_NEAR(dark.top.alphaF(), 0.88, 0.01);
     EXPECT_NEAR(dark.bottom.alphaF(), 0.80, 0.01);
     EXPECT_NEAR(dark.shadow.alphaF(), 0.30, 0.01);
+    EXPECT_EQ(dark.base.alphaF(), 1.0);
 }
 
 TEST_F(HomePageTest, BarSelectionAnimatesUnlessMotionIsReduced)

@@ -93,6 +93,7 @@ FloatingNavigationBar::Surface FloatingNavigationBar::surface() const
     const ColorScheme& s = theme.scheme;
     const bool dark = theme.isDark();
     Surface surface;
+    surface.base = withOpacity(s.surface, 1.0);
     const QColor shadowBase = s.shadow.isValid() ? s.shadow : QColor(Qt::black);
     surface.shadow = withOpacity(shadowBase, dark ? floating_navigation_bar_style::kShadowOpacityDark
                                                   : floating_navigation_bar_style::kShadowOpacityLight);
@@ -132,6 +133,7 @@ void FloatingNavigationBar::paintEvent(QPaintEvent*)
     QLinearGradient gradient(0, 0, 0, height());
     gradient.setColorAt(0, colours.top);
     gradient.setColorAt(1, colours.bottom);
+    painter.fillPath(outline, colours.base);
     painter.fillPath(outline, gradient);
     painter.setPen(QPen(colours.border, floating_navigation_bar_style::kBorderWidth));
     painter.setBrush(Qt::NoBrush);

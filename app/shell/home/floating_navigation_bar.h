@@ -39,6 +39,8 @@ public:
 
     // The colours of the surface for the theme and contrast in force.
     struct Surface {
+        // Opaque, under the gradient: the content behind is not blurred, so none of it may show.
+        QColor base;
         QColor top;
         QColor bottom;
         QColor border;
