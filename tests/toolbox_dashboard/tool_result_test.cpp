@@ -222,6 +222,21 @@ TEST(ToolReadoutFit, ALongNumberShrinksInsteadOfWrapping)
     EXPECT_GT(readout.fitScale(), 0.4);
 }
 
+TEST(ToolReadoutFit, ReadoutsSharingAScaleDrawAtTheSmallestFit)
+{
+    ToolReadout cost(QStringLiteral("123456789012345678901234567890"), true);
+    ToolReadout volume(QStringLiteral("8"), true);
+    ToolReadout::shareScale({&cost, &volume});
+    cost.resize(cost.sizeHint().width() / 2, cost.sizeHint().height());
+    volume.resize(cost.size());
+    EXPECT_DOUBLE_EQ(volume.fitScale(), 1.0);
+    EXPECT_DOUBLE_EQ(volume.shownScale(), cost.fitScale());
+    EXPECT_DOUBLE_EQ(cost.shownScale(), cost.fitScale());
+    // Once the long one fits, both draw at full size.
+    cost.setText(QStringLiteral("16.00"));
+    EXPECT_DOUBLE_EQ(volume.shownScale(), 1.0);
+}
+
 // The three dots of the overflow button stand out from the bar by at least 3:1 in both themes,
 // as the other controls' outlines do.
 TEST_F(ToolResultTest, TheOverflowDotsStandOutInBothThemes)

@@ -32,6 +32,42 @@ void ToolReadout::setText(const QString& text)
     setAccessibleName(text);
     updateGeometry();
     update();
+    updatePeers();
+}
+
+void ToolReadout::shareScale(const QList<ToolReadout*>& readouts)
+{
+    for (ToolReadout* readout : readouts) {
+        readout->m_peers.clear();
+        for (ToolReadout* other : readouts) {
+            if (other != readout)
+                readout->m_peers.append(other);
+        }
+    }
+}
+
+qreal ToolReadout::shownScale() const
+{
+    qreal scale = fitScale();
+    for (const QPointer<ToolReadout>& peer : m_peers) {
+        if (peer)
+            scale = qMin(scale, peer->fitScale());
+    }
+    return scale;
+}
+
+void ToolReadout::updatePeers()
+{
+    for (const QPointer<ToolReadout>& peer : m_peers) {
+        if (peer)
+            peer->update();
+    }
+}
+
+void ToolReadout::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updatePeers();
 }
 
 QFont ToolReadout::readoutFont() const
@@ -69,7 +105,7 @@ void ToolReadout::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::TextAntialiasing);
     const AppTheme& theme = ThemeContext::of(this);
     QFont font = readoutFont();
-    const qreal scale = fitScale();
+    const qreal scale = shownScale();
     if (scale < 1.0) {
         if (font.pixelSize() > 0)
             font.setPixelSize(qMax(1, int(font.pixelSize() * scale)));

@@ -135,6 +135,7 @@ FuelTool::FuelTool(DashboardController* controller, FuelDraft* draft, UseInAssis
     };
     readout(&m_costLabel, &m_cost, "fuel.cost");
     readout(&m_volumeLabel, &m_volume, "fuel.volume");
+    ToolReadout::shareScale({m_cost, m_volume});
     body->addWidget(m_readouts, 0, Qt::AlignVCenter);
     cardColumn->addLayout(body);
     column->addWidget(m_card);
