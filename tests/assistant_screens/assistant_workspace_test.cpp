@@ -983,6 +983,27 @@ TEST_F(AssistantWorkspaceTest, HistorySheetSwitchesChats)
     EXPECT_EQ(workspace->historyPane()->rows()[0]->title(), "draft");
 }
 
+// The sheets' panes fill with the sheet's own colour: no seam under the drag handle.
+TEST_F(AssistantWorkspaceTest, SheetPanesShareTheSheetsColour)
+{
+    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+        ThemeContext::instance().apply(brightness);
+        create({400, 700});
+        for (const int button : {0, 2}) {
+            SCOPED_TRACE(button);
+            QTest::mouseClick(headerButton(button), Qt::LeftButton);
+            drainEvents();
+            BottomSheet* sheet = BottomSheet::openIn(workspace);
+            ASSERT_NE(sheet, nullptr);
+            EXPECT_EQ(sheet->content()->palette().color(QPalette::Window),
+                      ThemeContext::of(sheet).dialogBackground);
+            sheet->close();
+            drainEvents();
+        }
+    }
+    ThemeContext::instance().apply(Brightness::light);
+}
+
 // Tab reaches the conversation before the side panes, and visits the history rows as they read,
 // top to bottom, though the newest chat's row was made last.
 TEST_F(AssistantWorkspaceTest, TabVisitsTheConversationFirstAndHistoryRowsTopToBottom)

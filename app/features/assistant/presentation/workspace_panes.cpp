@@ -339,7 +339,8 @@ void HistoryPane::restyle()
 {
     const AppTheme& theme = ThemeContext::of(this);
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, isSheet() ? theme.scheme.surface : theme.pageBackground);
+    // In a sheet, the sheet's own colour: another would leave a seam under its drag handle.
+    palette.setColor(QPalette::Window, isSheet() ? theme.dialogBackground : theme.pageBackground);
     setPalette(palette);
     colourLabel(m_empty, AppTypography::supportingText(theme));
     // Tinted with the theme's primary, as its label is.
@@ -396,7 +397,7 @@ AnalysisPane::AnalysisPane(AssistantWorkspaceState* state, std::function<void(QW
     onThemeChanged(this, [this] {
         const AppTheme& theme = ThemeContext::of(this);
         QPalette palette = this->palette();
-        palette.setColor(QPalette::Window, m_asSheet ? theme.scheme.surface : theme.pageBackground);
+        palette.setColor(QPalette::Window, m_asSheet ? theme.dialogBackground : theme.pageBackground);
         setPalette(palette);
         m_usage->setIcon(AppIcons::icon(AppIcon::modelUsage, theme.scheme.onSurfaceVariant));
         m_shownRecords = -1;
