@@ -323,6 +323,38 @@ TEST(LinePasteGuard, APlainFieldsPasteIsHeldToItsLengthAndTold)
     QGuiApplication::clipboard()->clear();
 }
 
+// A field with a limit of its own, which it keeps by cutting what goes past it, is told with that
+// limit, not QLineEdit's length of 32,767.
+TEST(LinePasteGuard, AFieldsOwnLimitIsTheOneTold)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* field = new QLineEdit(&window);
+    field->setProperty(kTextLimitProperty, 5);
+    QObject::connect(field, &QLineEdit::textChanged, field, [field](const QString& text) {
+        if (text.size() > 5)
+            field->setText(text.left(5));
+    });
+    layout->addWidget(field);
+    QStringList told;
+    auto* guard = new LinePasteGuard(&window, [&told](const QString& text) { told.append(text); });
+    qApp->installEventFilter(guard);
+    window.show();
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("abcdefgh"));
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), QStringLiteral("abcde"));
+    EXPECT_EQ(told, QStringList{l10n().toolTextCut(QStringLiteral("5"))});
+    // One that fits says nothing.
+    field->clear();
+    QGuiApplication::clipboard()->setText(QStringLiteral("xy"));
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), QStringLiteral("xy"));
+    EXPECT_EQ(told.size(), 1);
+    delete guard;
+    QGuiApplication::clipboard()->clear();
+}
+
 // A paste that overflows the field goes in with the scroll bar already shown: a bar that shows
 // only after the text is laid out narrows the field, and the whole text is laid out again.
 TEST(GuardedTextEdit, APasteThatOverflowsIsLaidOutAtTheFieldsFinalWidth)

@@ -12,8 +12,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QVariant>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace velk {
@@ -48,10 +50,28 @@ bool LinePasteGuard::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
+namespace {
+
+// The field's own limit, when it keeps one (kTextLimitProperty).
+std::optional<qsizetype> ownLimit(const QLineEdit* edit)
+{
+    const QVariant limit = edit->property(kTextLimitProperty);
+    if (!limit.isValid())
+        return std::nullopt;
+    return limit.toLongLong();
+}
+
+} // namespace
+
 void LinePasteGuard::paste(QLineEdit* edit, Source source)
 {
+    // A field with a limit of its own cuts by characters, which may take several units each: the
+    // read is held to a generous bound and the field cuts the rest.
+    constexpr qsizetype kUnitsPerCharacter = 8;
+    const std::optional<qsizetype> own = ownLimit(edit);
     const qsizetype room =
-        std::max<qsizetype>(0, edit->maxLength() - (edit->text().size() - edit->selectedText().size()));
+        own ? *own * kUnitsPerCharacter
+            : std::max<qsizetype>(0, edit->maxLength() - (edit->text().size() - edit->selectedText().size()));
     // A paste arriving after a newer one into the same field is dropped.
     const quint64 request = edit->property("velkPasteRequest").toULongLong() + 1;
     edit->setProperty("velkPasteRequest", request);
@@ -66,8 +86,9 @@ void LinePasteGuard::paste(QLineEdit* edit, Source source)
         }
         if (pasted.outcome != PastedText::Outcome::text)
             return;
-        const qsizetype left = std::max<qsizetype>(
-            0, field->maxLength() - (field->text().size() - field->selectedText().size()));
+        const std::optional<qsizetype> own = ownLimit(field);
+        const qsizetype kept = field->text().size() - field->selectedText().size();
+        const qsizetype left = std::max<qsizetype>(0, field->maxLength() - kept);
         bool cut = pasted.cut;
         if (pasted.text.size() > left) {
             qsizetype fits = left;
@@ -77,9 +98,13 @@ void LinePasteGuard::paste(QLineEdit* edit, Source source)
             pasted.text.truncate(fits);
             cut = true;
         }
+        const qsizetype expected = kept + pasted.text.size();
         field->insert(pasted.text);
+        // The field's own limit may have cut what went in.
+        if (field->text().size() < expected)
+            cut = true;
         if (cut)
-            m_tell(l10n().toolTextCut(displayInteger(field->maxLength())));
+            m_tell(l10n().toolTextCut(displayInteger(own ? *own : field->maxLength())));
     });
 }
 

@@ -11,6 +11,11 @@ class QLineEdit;
 
 namespace velk {
 
+// A field that holds its text to a limit of its own (in characters, not the UTF-16 units of
+// maxLength) names it in this property and cuts what goes past it itself; the guard then tells a
+// cut with that limit.
+inline constexpr char kTextLimitProperty[] = "velkTextLimit";
+
 // Makes every editable single-line field under `root` read a paste (Ctrl+V, Shift+Insert and the
 // middle-click paste of the primary selection) off the UI thread, as the limited fields do: QLineEdit
 // reads the whole clipboard on the UI thread, which a large text holds for longer than a frame and an

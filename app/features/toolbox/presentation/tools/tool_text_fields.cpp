@@ -1,6 +1,7 @@
 #include "features/toolbox/presentation/tools/tool_text_fields.h"
 
 #include "core/localization/localization.h"
+#include "core/widgets/line_paste_guard.h"
 #include "features/toolbox/application/text_model.h"
 #include "features/toolbox/presentation/shared/tool_view_parts.h"
 
@@ -20,6 +21,8 @@ namespace velk {
 ToolLineEdit::ToolLineEdit(TextModel* model, qsizetype limit, QWidget* parent)
     : QLineEdit(parent), m_model(model), m_limit(limit)
 {
+    // The paste guard tells a cut with this limit, not QLineEdit's length.
+    setProperty(kTextLimitProperty, limit);
     if (model) {
         apply(model->text());
         connect(model, &TextModel::textChanged, this, [this](const QString& text) {
