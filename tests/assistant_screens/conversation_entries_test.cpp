@@ -1,6 +1,7 @@
 #include "core/app_services/transient_message_bar.h"
 #include "core/localization/localization.h"
 #include "core/widgets/app_empty_state.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/growing_text_view.h"
 #include "core/widgets/long_text_view.h"
 #include "core/widgets/safe_text.h"

@@ -2,6 +2,7 @@
 #include "features/toolbox/application/json_editing_controller.h"
 #include "features/toolbox/presentation/tools/json_editor.h"
 #include "features/toolbox/presentation/tools/tool_text_fields.h"
+#include "support/test_support.h"
 
 #include <QApplication>
 #include <QClipboard>
