@@ -44,6 +44,43 @@ TEST_F(CompassScreenTest, EmptyFieldsShowNoBearing)
     EXPECT_EQ(page->toggle(), nullptr);
 }
 
+// The middle row of the ink of the first glyph drawn on the label (its leftmost 12 columns).
+double firstGlyphMiddle(QLabel* label)
+{
+    const QImage image = label->grab().toImage();
+    int left = image.width();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                left = std::min(left, x);
+    int top = image.height();
+    int bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = left; x < std::min(left + 12, image.width()); ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return (top + bottom) / 2.0;
+}
+
+// Without a bearing the dash stands where the digits' middle is, not low like an underscore.
+TEST_F(CompassScreenTest, NoBearingDashStandsAtTheDigitsMiddle)
+{
+    for (const bool expanded : {true, false}) {
+        SCOPED_TRACE(expanded);
+        auto* page = make(expanded);
+        page->resize(400, page->sizeHint().height());
+        drainEvents();
+        ASSERT_EQ(page->bearingText(), QStringLiteral("—°"));
+        const double dash = firstGlyphMiddle(page->bearingLabel());
+        type(QStringLiteral("0, 0"), QStringLiteral("0, 90"));
+        ASSERT_EQ(page->bearingText(), QStringLiteral("90° E"));
+        EXPECT_NEAR(dash, firstGlyphMiddle(page->bearingLabel()), 1.0);
+        type(QString(), QString());
+    }
+}
+
 TEST_F(CompassScreenTest, BearingBetweenTwoPoints)
 {
     auto* page = make(true);

@@ -13,6 +13,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -27,6 +30,46 @@ constexpr int toggleSize = 40;
 constexpr int toggleIcon = 24;
 constexpr int errorLines = 4;
 } // namespace manual_compass_content_style
+
+namespace {
+
+// The bearing line. A font's dash sits at the middle of its lower-case letters, well below the
+// middle of its digits: without a bearing, "—°" read as a low line where the numbers stand, so
+// the dash is drawn raised to the digits' middle.
+class CompassBearingLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        const QString dash(QChar(0x2014));
+        if (!text().startsWith(dash)) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(foregroundRole()));
+        const QFontMetricsF metrics(font());
+        // Placed as the label places its text, then the dash alone moved up.
+        const int flags = int(QStyle::visualAlignment(Qt::LeftToRight, alignment()));
+        const QRectF whole = painter.boundingRect(QRectF(contentsRect()), flags, text());
+        // The outlines' own bounds: the metrics' tight box of a dash reaches down to the baseline.
+        const auto inkMiddle = [this](const QString& glyph) {
+            QPainterPath outline;
+            outline.addText(0, 0, font(), glyph);
+            return outline.boundingRect().center().y();
+        };
+        const qreal raise = inkMiddle(QStringLiteral("0")) - inkMiddle(dash);
+        const int lineFlags = Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignTop;
+        painter.drawText(whole.translated(0, raise), lineFlags, dash);
+        painter.drawText(whole.adjusted(metrics.horizontalAdvance(dash), 0, 0, 0), lineFlags,
+                         text().mid(dash.size()));
+    }
+};
+
+} // namespace
 
 QString compassBearingText(std::optional<double> bearing)
 {
@@ -52,7 +95,10 @@ ManualCompassContent::ManualCompassContent(ToolInputs::Compass compass, bool exp
     m_column = new QVBoxLayout(inner);
     m_column->setContentsMargins(0, 0, 0, 0);
 
-    m_bearing = toolparts::label(inner, QStringLiteral("compass.bearing"));
+    m_bearing = new CompassBearingLabel(inner);
+    m_bearing->setTextFormat(Qt::PlainText);
+    m_bearing->setObjectName(QStringLiteral("compass.bearing"));
+    keepAtWindowStart(m_bearing);
     // Degrees and letters read left to right in every language.
     m_bearing->setLayoutDirection(Qt::LeftToRight);
     setAccessibleRole(m_bearing, QAccessible::StaticText);
