@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,6 +29,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace velk::test {
 namespace {
@@ -96,6 +99,35 @@ TEST_F(PagesTest, RecentlyUsedListsTheSixNewestAndTheSelectedChipTogglesBack)
 // A row mirrors with the window: in Arabic the icon stands at the start edge (the right) with the
 // card's padding, the title ends beside it, and the favourite button keeps to the end edge; at 400
 // pixels too.
+// In a right-to-left window a summary tile's English caption and value keep to the start edge
+// (the right), the caption beside its icon rather than by the expand arrow.
+TEST(SummaryTileLines, KeepToTheStartEdgeInARightToLeftWindow)
+{
+    SummaryTile tile;
+    tile.setLayoutDirection(Qt::RightToLeft);
+    SummaryTile::Content content;
+    content.title = QStringLiteral("Environment");
+    content.value = QStringLiteral("Location not set");
+    tile.setContent(content);
+    tile.resize(360, 140);
+    tile.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tile));
+    for (const char* name : {"caption", "value"}) {
+        SCOPED_TRACE(name);
+        auto* line = tile.findChild<ElidedLabel*>(QString::fromLatin1(name));
+        ASSERT_NE(line, nullptr);
+        const QImage image = line->grab().toImage();
+        const QRgb background = image.pixel(0, 0);
+        int leftmostInk = image.width();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != background)
+                    leftmostInk = std::min(leftmostInk, x);
+        // The text is far shorter than the line: at the right edge, its ink starts past the middle.
+        EXPECT_GT(leftmostInk, image.width() / 2);
+    }
+}
+
 TEST_F(PagesTest, BrowserRowsMirrorInARightToLeftWindow)
 {
     Localization::instance().setLanguage(AppLanguage::arabic);

@@ -76,6 +76,10 @@ SummaryTile::SummaryTile(QWidget* parent) : QFrame(parent)
     m_subtitle->setMaxLines(dashboard_overview_style::kSubtitleLines);
     m_status = new ElidedLabel(this);
     m_status->setObjectName(QStringLiteral("status"));
+    // The lines keep to the window's start edge, the caption beside its icon: an English fallback
+    // in an Arabic window otherwise stood at the far side, by the expand arrow.
+    for (ElidedLabel* line : {m_caption, m_valueText, m_subtitle, m_status})
+        line->setPlacedByWindow(true);
     column->addWidget(m_readout);
     column->addWidget(m_valueText);
     column->addWidget(m_subtitle);
