@@ -119,6 +119,28 @@ TEST_F(StopwatchTest, LapsAreMarkedOnlyWhenTheyDiffer)
     EXPECT_EQ(newest->totalLine(), QStringLiteral("Elapsed  00:00:13.00"));
 }
 
+// Side by side with their note fields, laps with and without a mark set their lines alike.
+TEST_F(StopwatchTest, WideLapsKeepTheirLinesTogetherWithOrWithoutAMark)
+{
+    load();
+    auto* page = host(new StopwatchContent(controller.get(), true, inputs->note()), 900);
+    page->startButton()->click();
+    for (const microseconds split : {5s, 6s, 7s})
+        lapAfter(split);
+    drainEvents();
+    const QList<StopwatchLapTile*> tiles = page->lapTiles();
+    ASSERT_EQ(marks(page),
+              (QStringList{QStringLiteral("Slowest lap"), QString(), QStringLiteral("Fastest lap")}));
+    // Where each lap's total line stands below its title.
+    QList<int> totals;
+    for (StopwatchLapTile* tile : tiles) {
+        const auto* total = tile->findChild<QWidget*>(QStringLiteral("stopwatch.lap.total"));
+        ASSERT_NE(total, nullptr);
+        totals.append(total->mapTo(tile, QPoint()).y());
+    }
+    EXPECT_EQ(totals, QList<int>(tiles.size(), totals.first()));
+}
+
 TEST_F(StopwatchTest, CardShowsTheNewestLapOnly)
 {
     load();

@@ -337,6 +337,9 @@ StopwatchLapTile::StopwatchLapTile(const StopwatchLap& lap, QWidget* parent) : Q
     details->addWidget(m_total);
     m_mark = toolparts::label(m_details, QStringLiteral("stopwatch.lap.mark"));
     details->addWidget(m_mark);
+    // Beside a taller note field, a lap without a mark keeps its lines together at the top
+    // instead of spreading them over the height.
+    details->addStretch(1);
 
     m_note = new StopwatchLapNote(lap, QString(), this);
     m_blocks = new QBoxLayout(QBoxLayout::TopToBottom);
