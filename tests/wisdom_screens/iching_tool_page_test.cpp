@@ -1,6 +1,7 @@
 #include "toolbox_tools/tools_fixture.h"
 
 #include "core/app_services/page_navigator.h"
+#include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "features/toolbox/presentation/full_page/full_tool_page.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
@@ -11,7 +12,9 @@
 #include "features/wisdom/presentation/wisdom_page_services.h"
 #include "features/wisdom/presentation/wisdom_tool_views.h"
 
+#include "core/design/theme_context.h"
 #include <QMenu>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -82,6 +85,49 @@ TEST_F(IChingToolPageTest, OpensFromTheToolboxAndHandsTheResultToTheAssistant)
     EXPECT_TRUE(waitUntil([closed] { return closed->done; }));
     window.reset();
     drainEvents();
+}
+
+// The cast button takes the toolbox's colours whether the page was open through a theme change or
+// opened after one: made apart before it is put in its place, it is styled where it shows.
+TEST_F(IChingToolPageTest, CastButtonKeepsTheToolboxColoursAcrossAThemeChange)
+{
+    installWisdomToolViews(ToolViewRegistry::instance());
+    load();
+    WisdomPageServices services;
+    services.preferences = std::make_shared<InMemoryPreferencesStore>();
+    services.clock = clock;
+    services.random = std::make_shared<ScriptedRandom>();
+    ScopedWisdomPageServices scoped(services);
+    for (const bool openFirst : {true, false}) {
+        SCOPED_TRACE(openFirst ? "open through the change" : "opened after it");
+        ThemeContext::instance().apply(Brightness::light);
+        drainEvents();
+        if (!openFirst)
+            ThemeContext::instance().apply(Brightness::dark);
+        auto window = std::make_unique<QWidget>();
+        auto* column = new QVBoxLayout(window.get());
+        auto* navigator = new PageNavigator(window.get());
+        column->addWidget(navigator);
+        navigator->setRootPage(new QWidget);
+        window->resize(720, 900);
+        window->show();
+        auto closed = startTask(openDashboardTool(navigator->rootPage(), DashboardTool::ichingDivination,
+                                                  controller.get(), inputs.get()));
+        drainEvents();
+        if (openFirst)
+            ThemeContext::instance().apply(Brightness::dark);
+        drainEvents();
+        auto* page = navigator->topPage()->findChild<IChingContent*>();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(waitUntil([page] { return !page->isBusy(); }));
+        QPushButton* cast = page->castButton();
+        ASSERT_TRUE(cast->isVisible());
+        EXPECT_EQ(cast->grab().toImage().pixelColor(cast->width() / 2, 3),
+                  ThemeContext::instance().dashboardTheme().scheme.primary);
+        navigator->pop();
+        drainEvents();
+    }
+    ThemeContext::instance().apply(Brightness::light);
 }
 
 } // namespace

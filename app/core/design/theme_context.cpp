@@ -595,7 +595,9 @@ private:
                 break;
             }
         }
-        if (waitsForShow(widget) && !isStyledForCurrentTheme(widget))
+        // Not yet styled and not on screen (hidden, or made apart and not yet put in its place): it
+        // is styled as it shows, where it stands then, under a toolbox scope or not.
+        if (!widget->isVisible() && !isStyledForCurrentTheme(widget))
             return;
         const SheetRules& rules = rulesFor(ThemeContext::isDashboardScoped(widget));
         if (!rules.themes(widget))
