@@ -6,6 +6,7 @@
 #include "core/design/theme_context.h"
 #include "core/widgets/app_switch.h"
 #include "core/widgets/filter_chip.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/limited_line_edit.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/presentation/checklist/checklist_content.h"
@@ -498,6 +499,82 @@ TEST_F(ChecklistTest, TheRowRingShowsOnlyForTheKeyboard)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_TRUE(list->hasFocus());
     EXPECT_TRUE(list->showsRowRing());
+}
+
+// A dialog the row's menu opens shows its first control's ring only when the entry was picked by
+// keys: a click on the entry leaves it unmarked, whether the dialog sits in the window or is a
+// window of its own.
+TEST_F(ChecklistTest, TheMenusDialogsShowTheirFirstRingOnlyForTheKeyboard)
+{
+    load();
+    addItem(QStringLiteral("one"));
+    auto* view = host(new ChecklistContent(controller.get(), true));
+    ChecklistListView* list = view->list();
+    QWidget elsewhere;
+    elsewhere.resize(100, 100);
+    const auto activate = [](QWidget* window) {
+        window->activateWindow();
+        return QTest::qWaitForWindowActive(window);
+    };
+    const auto firstControl = [&](ChecklistAction action) -> QWidget* {
+        if (action == ChecklistAction::reminder) {
+            ChecklistReminderDialog* dialog = reminderDialog();
+            return dialog ? dialog->timeButton() : nullptr;
+        }
+        QDialog* confirm = nullptr;
+        waitUntil([&] { return (confirm = dialogNamed(QStringLiteral("toolbox.confirm"))) != nullptr; });
+        return confirm ? confirm->findChild<QPushButton*>(QStringLiteral("toolbox.confirm.cancel")) : nullptr;
+    };
+    for (const ChecklistAction action : {ChecklistAction::deleteItem, ChecklistAction::reminder}) {
+        for (const bool byKeys : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << int(action) << (byKeys ? " by keys" : " by mouse"));
+            ASSERT_TRUE(activate(nav));
+            QMenu* menu = list->menu();
+            QAction* entry = list->action(action);
+            if (byKeys) {
+                list->setFocus(Qt::OtherFocusReason);
+                QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+                ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+                for (int step = 0; step < 3 && menu->activeAction() != entry; ++step)
+                    QTest::keyClick(menu, Qt::Key_Down);
+                ASSERT_EQ(menu->activeAction(), entry);
+                QTest::keyClick(menu, Qt::Key_Return);
+            } else {
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                  list->menuButtonRect(0).center() - list->viewport()->pos());
+                ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+            }
+            QWidget* first = firstControl(action);
+            ASSERT_NE(first, nullptr);
+            // The offscreen platform may leave the closed menu active where a window system
+            // gives the activation back.
+            drainEvents();
+            if (QApplication::activeWindow() != first->window())
+                ASSERT_TRUE(activate(first->window()));
+            ASSERT_TRUE(waitUntil([&] { return first->hasFocus(); }));
+            EXPECT_EQ(showsFocusRing(first), byKeys);
+            // The window system may take the activation away and give it back as the menu's grab
+            // ends: the control keeps the look it had.
+            elsewhere.show();
+            ASSERT_TRUE(activate(&elsewhere));
+            elsewhere.hide();
+            ASSERT_TRUE(activate(first->window()));
+            ASSERT_TRUE(first->hasFocus());
+            EXPECT_EQ(showsFocusRing(first), byKeys);
+            QWidget* dialog = first->parentWidget();
+            while (dialog && !qobject_cast<QDialog*>(dialog))
+                dialog = dialog->parentWidget();
+            ASSERT_NE(dialog, nullptr);
+            static_cast<QDialog*>(dialog)->reject();
+            drainEvents();
+            ASSERT_TRUE(waitUntil([&] {
+                return !dialogNamed(QStringLiteral("toolbox.confirm")) &&
+                       !dialogNamed(QStringLiteral("checklistReminder"));
+            }));
+        }
+    }
+    EXPECT_EQ(controller->record().library().checklist.size(), 1);
 }
 
 // A long checklist costs what its rows on screen cost: no widget per item, and the page shows the

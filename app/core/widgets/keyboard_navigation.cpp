@@ -443,9 +443,15 @@ void KeyboardNavigation::noteFocusReason(QWidget* widget, const QFocusEvent* eve
 {
     if (!keyboardMarksMouseFocus(widget))
         return;
-    // The window coming back gives the control the look it had.
-    if (event->gotFocus() && event->reason() == Qt::ActiveWindowFocusReason)
+    // The window going away and coming back leaves the control the look it had (the window system
+    // may do so on its own as a menu's grab ends). A control that first gets the keyboard so, in a
+    // dialog window just opened, shows no ring when the user's last input was a click.
+    if (event->reason() == Qt::ActiveWindowFocusReason) {
+        if (event->gotFocus() && keyboardMouseLast && qobject_cast<QDialog*>(widget->window()) &&
+            widget->property(kMouseFocusProperty).isNull())
+            markMouseFocus(widget, true);
         return;
+    }
     markMouseFocus(widget, event->gotFocus() && !focusFromKeys(event->reason()));
 }
 
