@@ -550,8 +550,9 @@ TEST_F(ChecklistTest, TheMenusDialogsShowTheirFirstRingOnlyForTheKeyboard)
             // The offscreen platform may leave the closed menu active where a window system
             // gives the activation back.
             drainEvents();
-            if (QApplication::activeWindow() != first->window())
+            if (QApplication::activeWindow() != first->window()) {
                 ASSERT_TRUE(activate(first->window()));
+            }
             ASSERT_TRUE(waitUntil([&] { return first->hasFocus(); }));
             EXPECT_EQ(showsFocusRing(first), byKeys);
             // The window system may take the activation away and give it back as the menu's grab
