@@ -105,6 +105,18 @@ TEST_F(ChecklistTest, NewReminderStartsAtTheNextWholeMinuteAcrossMidnight)
     EXPECT_EQ(dialog.result()->snooze, 9);
 }
 
+// The body's room is taken once its texts are set: measured before, the wrapped lines were missing
+// from it and the body scrolled with room to spare.
+TEST_F(ChecklistTest, TheReminderDialogShowsItsBodyWholeWhereItFits)
+{
+    load();
+    ChecklistReminderDialog dialog(QStringLiteral("Call"), std::nullopt);
+    auto* scroll = dialog.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_NE(scroll->widget(), nullptr);
+    EXPECT_GE(scroll->minimumHeight(), std::min(360, scroll->widget()->sizeHint().height()));
+}
+
 // In a right-to-left window an untranslated unit keeps its number in front: "5 Minutes", not
 // "Minutes 5".
 TEST_F(ChecklistTest, SnoozeChoicesReadNumberFirstInARightToLeftWindow)

@@ -239,8 +239,6 @@ ChecklistReminderDialog::ChecklistReminderDialog(const QString& itemText,
     content->addWidget(foreground);
     content->addStretch(1);
     scroll->setWidget(body);
-    scroll->setMinimumHeight(
-        std::min(checklist_reminder_dialog_style::bodyMinHeight, body->sizeHint().height()));
     column->addWidget(scroll, 1);
 
     const auto buttons = toolparts::addDialogButtons(this, column, checklist_reminder_dialog_style::gap,
@@ -273,6 +271,9 @@ ChecklistReminderDialog::ChecklistReminderDialog(const QString& itemText,
                     : numberBeforeWord(displayInteger(minutes), l10n().toolTimerMinutes(), layoutDirection());
             m_snoozeChooser->addItem(label, minutes);
         }
+        // Measured once the texts are in: wrapped lines take room that an empty body has not.
+        scroll->setMinimumHeight(
+            std::min(checklist_reminder_dialog_style::bodyMinHeight, body->sizeHint().height()));
         refresh();
     });
     onThemeChanged(this, [this] {
