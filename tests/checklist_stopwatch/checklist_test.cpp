@@ -417,6 +417,32 @@ TEST_F(ChecklistTest, EditorCountsGraphemesUpTo300)
     EXPECT_EQ(dialog.counter()->text(), QStringLiteral("300/300"));
 }
 
+TEST_F(ChecklistTest, ARowMenuNearTheWindowsFootOpensAboveItsButton)
+{
+    load();
+    for (int i = 0; i < 12; ++i)
+        addItem(QStringLiteral("Item %1").arg(i + 1));
+    auto* view = host(new ChecklistContent(controller.get(), true));
+    nav->resize(420, 420);
+    drainEvents();
+    ChecklistListView* list = view->list();
+    const QRect window(nav->mapToGlobal(QPoint(0, 0)), nav->size());
+    int row = list->model()->rowCount() - 1;
+    const auto buttonOnScreen = [&](int at) {
+        return QRect(list->mapToGlobal(list->menuButtonRect(at).topLeft()), list->menuButtonRect(at).size());
+    };
+    while (row > 0 && !window.contains(buttonOnScreen(row)))
+        --row;
+    ASSERT_GT(window.bottom() - buttonOnScreen(row).bottom(), 0);
+    ASSERT_LT(window.bottom() - buttonOnScreen(row).bottom(), list->menu()->sizeHint().height());
+    list->openMenu(row);
+    ASSERT_TRUE(waitUntil([&] { return list->menu()->isVisible(); }));
+    const QRect menu = list->menu()->geometry();
+    EXPECT_TRUE(window.contains(menu)) << menu.y() << "+" << menu.height();
+    EXPECT_FALSE(menu.intersects(buttonOnScreen(row)));
+    list->menu()->close();
+}
+
 TEST_F(ChecklistTest, DecliningTheDeleteKeepsTheItem)
 {
     load();

@@ -818,6 +818,88 @@ TEST(AppDropdown, LongMenusStopAtTheScreenLimitAndScroll)
     }
 }
 
+TEST(AppMenuPlacement, InsideTheWindowAndNeverOverItsOpener)
+{
+    struct Case {
+        const char* name;
+        QRect opener;
+        QSize wanted;
+        QRect window;
+        bool rightToLeft;
+        QRect expected;
+    };
+    const QRect screen(0, 0, 1280, 1024);
+    const Case cases[] = {
+        {"fits below", {10, 10, 48, 48}, {200, 300}, {0, 0, 800, 600}, false, {10, 58, 200, 300}},
+        {"no room below, room above",
+         {10, 500, 48, 48},
+         {200, 300},
+         {0, 0, 800, 600},
+         false,
+         {10, 200, 200, 300}},
+        {"neither fits, more room below",
+         {10, 100, 48, 48},
+         {200, 500},
+         {0, 0, 800, 400},
+         false,
+         {10, 148, 200, 252}},
+        {"neither fits, more room above",
+         {10, 250, 48, 48},
+         {200, 500},
+         {0, 0, 800, 400},
+         false,
+         {10, 0, 200, 250}},
+        {"a screen-high menu under a bar's title",
+         {16, 8, 300, 56},
+         {288, 696},
+         {0, 0, 1280, 720},
+         false,
+         {16, 64, 288, 656}},
+        {"right to left", {700, 10, 48, 48}, {200, 100}, {0, 0, 800, 600}, true, {548, 58, 200, 100}},
+        {"kept from the window's end",
+         {760, 10, 48, 48},
+         {200, 100},
+         {0, 0, 800, 600},
+         false,
+         {600, 58, 200, 100}},
+        {"a window too short lends the screen",
+         {10, 10, 48, 48},
+         {200, 300},
+         {0, 0, 800, 60},
+         false,
+         {10, 58, 200, 300}},
+    };
+    for (const Case& c : cases) {
+        const QRect placed = appMenuGeometry(c.opener, c.wanted, c.window, screen, c.rightToLeft);
+        EXPECT_EQ(placed, c.expected) << c.name;
+        EXPECT_FALSE(placed.intersects(c.opener)) << c.name;
+    }
+}
+
+TEST(AppDropdown, AMenuInAShortWindowOpensAboveWhenOnlyThatSideHasRoom)
+{
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* dropdown = new AppDropdown<int>(
+        QStringLiteral("Pick"), 0, {1, 2, 3, 4}, [](const int& v) { return QString::number(v); },
+        [](const int&) {}, &window);
+    dropdown->setFaceIcon(AppIcon::language);
+    column->addStretch();
+    column->addWidget(dropdown);
+    window.resize(300, 280);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect inside(window.mapToGlobal(QPoint(0, 0)), window.size());
+    const QRect opener(dropdown->mapToGlobal(QPoint(0, 0)), dropdown->size());
+    ASSERT_TRUE(dropdown->openMenu());
+    const QRect menu = dropdown->menu()->geometry();
+    EXPECT_EQ(menu.height(), 4 * AppDropdownBase::kEntryHeight + 2 * AppDropdownBase::kMenuPadding);
+    EXPECT_EQ(menu.bottom(), opener.top() - 1);
+    EXPECT_TRUE(inside.contains(menu));
+    dropdown->menu()->close();
+    test::waitUntil([&] { return dropdown->menu() == nullptr; });
+}
+
 TEST(SafeText, ToolTipsAndMnemonics)
 {
     EXPECT_EQ(escapeMnemonic(QStringLiteral("Search & reference")), QStringLiteral("Search && reference"));

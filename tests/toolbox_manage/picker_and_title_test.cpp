@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 #include <cmath>
 
 namespace velk::test {
@@ -49,6 +50,44 @@ TEST_F(ModeTitleTest, DisabledBeforeLoadThenSwitchesModesFromItsMenu)
     EXPECT_EQ(dashboard.record().profile(), DashboardProfile::study);
     EXPECT_EQ(title->nameLabel()->text(), QStringLiteral("Study mode"));
     EXPECT_EQ(title->menu(), nullptr);
+}
+
+TEST_F(ModeTitleTest, ItsMenuStaysInsideTheWindowBesideTheTitle)
+{
+    DashboardController& dashboard = create();
+    ASSERT_TRUE(run(dashboard.load()));
+    // The title at the window's top and at its foot, in a window the menu fits under and in short
+    // ones where it scrolls inside the room left.
+    for (const auto& [height, atFoot] :
+         {std::pair{560, false}, std::pair{260, false}, std::pair{300, true}}) {
+        SCOPED_TRACE(testing::Message() << height << (atFoot ? " foot" : " top"));
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        if (atFoot)
+            column->addStretch();
+        auto* title = new DashboardModeTitle(&dashboard, &window);
+        column->addWidget(title);
+        if (!atFoot)
+            column->addStretch();
+        window.resize(700, height);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        title->toggleMenu();
+        ASSERT_TRUE(waitUntil([&] { return title->menu() && title->menu()->isVisible(); }));
+        const QRect inside(window.mapToGlobal(QPoint(0, 0)), window.size());
+        const QRect opener(title->mapToGlobal(QPoint(0, 0)), title->size());
+        const QRect menu = title->menu()->geometry();
+        EXPECT_TRUE(inside.contains(menu)) << menu.y() << "+" << menu.height();
+        EXPECT_FALSE(menu.intersects(opener));
+        EXPECT_GE(menu.height(), 4 * DashboardModeTitle::kMinHeight);
+        // The last mode is still reached: the list scrolls to it.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QWidget* last = title->menu()->entry(allDashboardProfiles().back());
+        ASSERT_EQ(QApplication::focusWidget(), last);
+        EXPECT_TRUE(menu.contains(QRect(last->mapToGlobal(QPoint(0, 0)), last->size())));
+        title->menu()->close();
+        ASSERT_TRUE(waitUntil([&] { return title->menu() == nullptr; }));
+    }
 }
 
 TEST_F(ModeTitleTest, EnterOnTheFocusedTitleOpensItsMenu)

@@ -479,30 +479,74 @@ bool AppDropdownBase::openMenu()
     return true;
 }
 
+QRect appMenuGeometry(const QRect& opener, const QSize& wanted, const QRect& window, const QRect& screen,
+                      bool rightToLeft)
+{
+    const QRect inWindow = window.intersected(screen);
+    // A window too short for even a short menu beside the opener lends the screen's room.
+    const int shortMenu =
+        std::min(wanted.height(), AppDropdownBase::kEntryHeight + 2 * AppDropdownBase::kMenuPadding);
+    const auto roomIn = [&opener](const QRect& area) {
+        return std::pair{area.y() + area.height() - (opener.y() + opener.height()), opener.y() - area.y()};
+    };
+    QRect tall = inWindow.isEmpty() ? screen : inWindow;
+    if (const auto [below, above] = roomIn(tall); std::max(below, above) < shortMenu)
+        tall = screen;
+    const auto [below, above] = roomIn(tall);
+    int top = opener.y() + opener.height();
+    int height = wanted.height();
+    // Below where it fits, else above where it fits, else the roomier side, scrolling.
+    if (wanted.height() > below) {
+        if (wanted.height() <= above) {
+            top = opener.y() - wanted.height();
+        } else if (below >= above && below > 0) {
+            height = below;
+        } else if (above > 0) {
+            height = above;
+            top = tall.y();
+        } else {
+            // The opener lies outside the area: the menu at least stays on it.
+            height = std::min(wanted.height(), tall.height());
+            top = std::clamp(top, tall.y(), tall.y() + tall.height() - height);
+        }
+    }
+
+    const QRect across = !inWindow.isEmpty() && inWindow.width() >= wanted.width() ? inWindow : screen;
+    int left = rightToLeft ? opener.x() + opener.width() - wanted.width() : opener.x();
+    left = std::clamp(left, across.x(), std::max(across.x(), across.x() + across.width() - wanted.width()));
+    return {left, top, wanted.width(), height};
+}
+
+QRect appMenuGeometry(const QWidget* anchor, const QSize& wanted, QRect from)
+{
+    if (from.isEmpty())
+        from = anchor->rect();
+    const QScreen* screen = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QWidget* window = anchor->window();
+    return appMenuGeometry(QRect(anchor->mapToGlobal(from.topLeft()), from.size()), wanted,
+                           QRect(window->mapToGlobal(QPoint(0, 0)), window->size()), available,
+                           anchor->layoutDirection() == Qt::RightToLeft);
+}
+
 QWidget* openAppMenu(QWidget* anchor, const QList<AppMenuEntry>& entries, std::function<void(int)> onClosed,
                      AppMenuSize limits)
 {
     auto* menu = new DropdownMenu(entries, limits.checkMarks, anchor);
     const QScreen* screen = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    const QSize size = menu->preferredSize(
-        limits.maxHeight > 0 ? limits.maxHeight
-                             : AppDropdownBase::menuHeightLimit(
-                                   limits.screenHeight > 0 ? limits.screenHeight : available.height()));
-    menu->resize(size);
-
-    // Directly below the anchor, its start edge on the anchor's start edge, kept on the screen and,
-    // beside an anchor at the window's edge, inside the window.
-    const bool rtl = anchor->layoutDirection() == Qt::RightToLeft;
-    QPoint at = anchor->mapToGlobal(rtl ? QPoint(anchor->width() - size.width(), anchor->height())
-                                        : QPoint(0, anchor->height()));
-    const QWidget* window = anchor->window();
-    const QRect inWindow = available.intersected(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
-    const QRect across = inWindow.width() >= size.width() ? inWindow : available;
-    at.setX(std::clamp(at.x(), across.left(), std::max(across.left(), across.right() - size.width() + 1)));
-    at.setY(std::clamp(at.y(), available.top(),
-                       std::max(available.top(), available.bottom() - size.height() + 1)));
-    menu->move(at);
+    const int limit = limits.maxHeight > 0
+                          ? limits.maxHeight
+                          : AppDropdownBase::menuHeightLimit(limits.screenHeight > 0 ? limits.screenHeight
+                                                                                     : available.height());
+    QSize size = menu->preferredSize(limit);
+    QRect place = appMenuGeometry(anchor, size);
+    // Shortened to the room beside the anchor, it scrolls and its scroll bar needs width.
+    if (place.height() < size.height()) {
+        size = menu->preferredSize(place.height());
+        place = appMenuGeometry(anchor, size);
+    }
+    menu->setGeometry(place);
     menu->setOnClosed(std::move(onClosed));
     menu->show();
     menu->focusCurrent();

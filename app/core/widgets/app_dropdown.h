@@ -38,12 +38,24 @@ struct AppMenuSize {
     bool checkMarks = true;
 };
 
-// Opens a menu of the drop-down's look directly below `anchor`, its start edge on the anchor's,
-// kept on the screen: 168 to 288 wide, at most `size`'s limit high. A longer list scrolls by the
-// wheel or its scroll bar, and the entry the arrow keys, Home, End, Page Up and Page Down move to
-// is highlighted and kept in view (greyed entries are passed over). A label cut to fit is read
-// whole from its tool tip. `onClosed` runs once as the menu goes, with the index in `entries` of
-// the chosen entry or -1 when it was dismissed. Returns the menu.
+// Where a menu of `wanted` size opens from an opener at `opener` (global rectangles): its start
+// edge on the opener's, directly below it when it fits inside the window, else directly above when
+// it fits there, else on the side with more room and no taller than that room (the menu scrolls),
+// so it never covers its opener. Across, it stays inside the window when it is narrower than the
+// window. A window too short to hold even a short menu on either side lends the screen's room.
+// `window` is clipped to `screen` first.
+QRect appMenuGeometry(const QRect& opener, const QSize& wanted, const QRect& window, const QRect& screen,
+                      bool rightToLeft);
+// The same for a menu opened from `anchor`'s rectangle `from` (the anchor's own rectangle when
+// empty), inside its window and on its screen.
+QRect appMenuGeometry(const QWidget* anchor, const QSize& wanted, QRect from = {});
+
+// Opens a menu of the drop-down's look below `anchor`, its start edge on the anchor's, placed
+// inside the window as appMenuGeometry says: 168 to 288 wide, at most `size`'s limit high. A longer list
+// scrolls by the wheel or its scroll bar, and the entry the arrow keys, Home, End, Page Up and Page Down move
+// to is highlighted and kept in view (greyed entries are passed over). A label cut to fit is read whole from
+// its tool tip. `onClosed` runs once as the menu goes, with the index in `entries` of the chosen entry or -1
+// when it was dismissed. Returns the menu.
 QWidget* openAppMenu(QWidget* anchor, const QList<AppMenuEntry>& entries, std::function<void(int)> onClosed,
                      AppMenuSize size = {});
 

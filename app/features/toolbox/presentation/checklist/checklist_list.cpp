@@ -5,6 +5,7 @@
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
+#include "core/widgets/app_dropdown.h"
 #include "core/widgets/keyboard_navigation.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/application/clock/clock_services.h"
@@ -886,9 +887,9 @@ void ChecklistListView::openMenu(int row)
     m_menuItem = m_model->items().at(row);
     m_setReminder->setVisible(!m_menuItem->done);
     const QRect button = menuButtonRect(row);
-    const QPoint below =
-        mapToGlobal(layoutDirection() == Qt::RightToLeft ? button.bottomRight() : button.bottomLeft());
-    m_menu->popup(below);
+    // Inside the window: above the row's button when there is no room under it, and drawn back from
+    // the window's end, which a menu from the button's start edge ran past.
+    m_menu->popup(appMenuGeometry(this, m_menu->sizeHint(), button).topLeft());
 }
 
 QAction* ChecklistListView::action(ChecklistAction action) const

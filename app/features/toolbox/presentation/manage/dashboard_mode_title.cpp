@@ -5,6 +5,7 @@
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/widgets/accessibility_roles.h"
+#include "core/widgets/app_dropdown.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/application/dashboard_controller.h"
@@ -377,7 +378,11 @@ void DashboardModeTitle::toggleMenu()
     m_menu->setAttribute(Qt::WA_NoMouseReplay);
     DashboardPalette::scope(m_menu);
     connect(m_menu, &DashboardModeMenu::chosen, this, &DashboardModeTitle::select);
-    m_menu->move(mapToGlobal(QPoint(0, height())));
+    // Under the title where it fits inside the window, else beside it on the roomier side and
+    // scrolling: at the screen's share of the height it ran past the foot of a short window.
+    const QRect place = appMenuGeometry(this, m_menu->size());
+    m_menu->setFixedHeight(place.height());
+    m_menu->move(place.topLeft());
     m_menu->show();
 }
 
