@@ -241,6 +241,41 @@ TEST_F(JsonEditorTest, APasteCutAtTheLimitIsToldUnderTheField)
     QApplication::clipboard()->clear();
 }
 
+// A long list of records pasted past the field's room ends wherever the cut fell: inside a
+// string, after a comma, in a literal or just inside a nested list. "Repair JSON" closes what the
+// cut left open, also where that takes the text past the field's room.
+TEST_F(JsonEditorTest, RepairClosesWhatACutPasteLeftOpen)
+{
+    show();
+    QString records = QStringLiteral("[");
+    for (int i = 0; records.size() < (1 << 20); ++i)
+        records +=
+            QStringLiteral("{\"id\": %1, \"name\": \"item %1\", \"ok\": true, \"tags\": [\"a\", null]},\n")
+                .arg(i);
+    const struct {
+        int indent; // spaces before the list, which move the cut
+        const char* end;
+    } cases[] = {
+        {9, "\"ok\": tr"}, {18, "\"item 245\","}, {22, "\"name\": \"item 2"}, {41, "{\"id\": 2"},
+        {50, "null]},"},   {56, "[\"a\", n"},     {62, "\"tags\": ["},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.end);
+        controller.setText(QString());
+        QApplication::clipboard()->setText(QString(c.indent, u' ') + records);
+        editor->field()->setFocus();
+        QTest::keySequence(editor->field(), QKeySequence::Paste);
+        ASSERT_EQ(controller.text().size(), 16000);
+        ASSERT_TRUE(controller.text().endsWith(QString::fromUtf8(c.end)))
+            << controller.text().right(20).toStdString();
+        ASSERT_TRUE(shown(editor->repairButton()));
+        QTest::mouseClick(editor->repairButton(), Qt::LeftButton);
+        EXPECT_TRUE(controller.inspection().valid()) << controller.text().right(20).toStdString();
+        EXPECT_EQ(editor->statusText()->text(), l10n().jsonValid());
+    }
+    QApplication::clipboard()->clear();
+}
+
 // The workbench hands text in as it came (CRLF line ends from a file or another program); binding
 // and highlighting must not rewrite it, and a repair keeps its undo snapshot.
 TEST_F(JsonEditorTest, TextHandedInKeepsItsLineEndsUntilTheUserEdits)
