@@ -1,6 +1,7 @@
 #include "features/toolbox/application/dashboard_record.h"
 #include "manage_fixture.h"
 
+#include "core/design/app_style_sheet.h"
 #include "core/design/theme_context.h"
 #include "core/widgets/app_switch.h"
 #include "core/widgets/elided_label.h"
@@ -87,6 +88,44 @@ TEST_F(ModeTitleTest, ItsMenuStaysInsideTheWindowBesideTheTitle)
         EXPECT_TRUE(menu.contains(QRect(last->mapToGlobal(QPoint(0, 0)), last->size())));
         title->menu()->close();
         ASSERT_TRUE(waitUntil([&] { return title->menu() == nullptr; }));
+    }
+}
+
+// A mode chosen from the menu by the mouse leaves the title without a ring; chosen by the keys,
+// the ring is back on it.
+TEST_F(ModeTitleTest, AChoiceByTheMouseLeavesNoRingOnTheTitle)
+{
+    KeyboardNavigation::install();
+    DashboardController& dashboard = create();
+    ASSERT_TRUE(run(dashboard.load()));
+    auto* title = new DashboardModeTitle(&dashboard);
+    push(title);
+    for (const bool byKeys : {false, true}) {
+        SCOPED_TRACE(byKeys);
+        if (byKeys) {
+            title->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(title, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(title, Qt::LeftButton);
+        }
+        ASSERT_TRUE(waitUntil([&] { return title->menu() && title->menu()->isVisible(); }));
+        const DashboardProfile next = byKeys ? DashboardProfile::general : DashboardProfile::study;
+        QWidget* entry = title->menu()->entry(next);
+        if (byKeys) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        } else {
+            QTest::mouseClick(entry, Qt::LeftButton);
+        }
+        ASSERT_TRUE(waitUntil([&] { return title->menu() == nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return dashboard.record().profile() == next; }));
+        if (!QApplication::activeWindow()) {
+            title->window()->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(title->window()));
+        }
+        drainEvents();
+        ASSERT_TRUE(title->hasFocus());
+        EXPECT_EQ(title->property(kMouseFocusProperty).toBool(), !byKeys);
     }
 }
 

@@ -443,16 +443,20 @@ void KeyboardNavigation::noteFocusReason(QWidget* widget, const QFocusEvent* eve
 {
     if (!keyboardMarksMouseFocus(widget))
         return;
+    // The look is chosen as the focus comes; leaving (to a menu, to nothing as a page changes, to
+    // another window) keeps it for the way back.
+    if (event->lostFocus())
+        return;
     // The window going away and coming back leaves the control the look it had (the window system
     // may do so on its own as a menu's grab ends). A control that first gets the keyboard so, in a
     // dialog window just opened, shows no ring when the user's last input was a click.
     if (event->reason() == Qt::ActiveWindowFocusReason) {
-        if (event->gotFocus() && keyboardMouseLast && qobject_cast<QDialog*>(widget->window()) &&
+        if (keyboardMouseLast && qobject_cast<QDialog*>(widget->window()) &&
             widget->property(kMouseFocusProperty).isNull())
             markMouseFocus(widget, true);
         return;
     }
-    markMouseFocus(widget, event->gotFocus() && !focusFromKeys(event->reason()));
+    markMouseFocus(widget, !focusFromKeys(event->reason()));
 }
 
 void KeyboardNavigation::focusedHiding(QWidget* hiding)
