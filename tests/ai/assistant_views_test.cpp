@@ -3,6 +3,7 @@
 #include "core/localization/locale_tag.h"
 #include "core/localization/localization.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/long_text_placement.h"
 #include "core/widgets/long_text_snapshot.h"
 #include "features/ai/presentation/assistant_markdown.h"
 #include "features/ai/presentation/model_identity.h"
@@ -701,8 +702,8 @@ TEST(AssistantMarkdownView, ALongParagraphMakesItsRunsAsItIsWritten)
 }
 
 // A code block of 50,000 lines is written a part a turn, and what a turn does is bounded whatever
-// was written before it: the placings look at the pieces near the screen, and no turn sums the
-// heights of every piece, with the page at the reply's start or following its end.
+// was written before it: the placings look at the pieces near the screen, and no turn estimates
+// the heights of every piece, with the page at the reply's start or following its end.
 TEST(AssistantMarkdownView, ALongCodeBlockCostsEachTurnTheSameWork)
 {
     QString source = QStringLiteral("```\n");
@@ -729,15 +730,18 @@ TEST(AssistantMarkdownView, ALongCodeBlockCostsEachTurnTheSameWork)
         const qint64 summedBefore = view->piecesSummed();
         int mostLooked = 0;
         int mostPieces = 0;
+        qint64 mostSummed = 0;
         int turns = 0;
         while (!view->complete() && turns < 100000) {
             const int looked = view->piecesLookedAt();
             const int pieces = view->pieceCount();
+            const qint64 summed = view->piecesSummed();
             QApplication::processEvents();
             if (followEnd)
                 page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum());
             mostLooked = std::max(mostLooked, view->piecesLookedAt() - looked);
             mostPieces = std::max(mostPieces, view->pieceCount() - pieces);
+            mostSummed = std::max(mostSummed, view->piecesSummed() - summed);
             ++turns;
         }
         ASSERT_TRUE(view->complete());
@@ -746,7 +750,10 @@ TEST(AssistantMarkdownView, ALongCodeBlockCostsEachTurnTheSameWork)
         // The first turn writes a part of the block, not the block.
         EXPECT_LE(firstPieces, mostPieces + 1);
         EXPECT_LE(mostLooked, 60);
-        EXPECT_LE(view->piecesSummed() - summedBefore, 4 * view->pieceCount());
+        // The page narrows once, early, as its scroll bar comes: the pieces written by then are
+        // estimated again, none after, however long the block grows.
+        EXPECT_LE(mostSummed, LongTextPlacement::kReestimatedPerTurn);
+        EXPECT_LE(view->piecesSummed() - summedBefore, 60);
     }
 }
 

@@ -145,3 +145,25 @@ TEST(LongTextHeights, ThePieceAtAPlaceIsTheOneHoldingIt)
     EXPECT_EQ(heights.firstStartingBelow(30) - 1, 3);
     EXPECT_EQ(heights.total(), 55);
 }
+
+// Estimates and guesses each move with their own scale, and a known height with neither.
+TEST(LongTextHeights, EstimatesAndGuessesScaleApart)
+{
+    LongTextHeights heights;
+    heights.append(10, 0);
+    heights.append(0, 20);
+    heights.append(0, 0, 40);
+    heights.append(5, 0);
+    EXPECT_EQ(heights.total(), 75);
+    heights.setScale(2.0);
+    heights.setEstimateScale(0.5);
+    EXPECT_EQ(heights.top(2), 50);
+    EXPECT_EQ(heights.height(2), 20);
+    EXPECT_EQ(heights.total(), 75);
+    // Guesses and estimates before a place round as one sum.
+    heights.set(1, 0, 3, 3);
+    heights.setScale(0.5);
+    EXPECT_EQ(heights.top(2), 10 + 3);
+    EXPECT_EQ(heights.firstStartingBelow(12) - 1, 1);
+    EXPECT_EQ(heights.firstStartingBelow(13) - 1, 2);
+}

@@ -1,5 +1,6 @@
 #include "design_test_support.h"
 
+#include "core/widgets/long_text_placement.h"
 #include "core/widgets/long_text_view.h"
 
 #include <QAction>
@@ -491,13 +492,16 @@ TEST(LongTextView, OnlyThePiecesNearTheScreenAreLaidOut)
 // The pieces' places are running sums of their heights: each piece starts where the one before it
 // ends, the views stand where their pieces are, the sum is the view's height, and only pieces near
 // the screen have views. A placing looks at those pieces only, so a text ten times as long costs a
-// scroll or a resize no more.
+// scroll or a resize no more: the pieces a resize moves are estimated again a share a turn.
 TEST(LongTextView, APlacingLooksOnlyAtThePiecesNearTheScreen)
 {
     struct Looked {
         int pieces = 0;
         int mostAScroll = 0;
         int mostAResize = 0;
+        qint64 summedScrolling = 0;
+        qint64 mostSummedATurn = 0;
+        qint64 summedResizing = 0;
     };
     const auto placeAndLook = [](int paragraphs) {
         LongTextPage page;
@@ -538,18 +542,27 @@ TEST(LongTextView, APlacingLooksOnlyAtThePiecesNearTheScreen)
         QScrollBar* bar = page.area.verticalScrollBar();
         for (const int share : {2, 3, 7, 1}) {
             const int before = page.view->piecesLookedAt();
+            const qint64 summed = page.view->piecesSummed();
             page.scrollTo(bar->maximum() * share / 8);
             // The heights measured there settle over a few turns.
             for (int turn = 0; turn < 10; ++turn)
                 QApplication::processEvents();
             looked.mostAScroll = std::max(looked.mostAScroll, page.view->piecesLookedAt() - before);
+            looked.summedScrolling += page.view->piecesSummed() - summed;
             expectPlacedInOrder("scrolled");
         }
         for (const int width : {300, 460}) {
             const int before = page.view->piecesLookedAt();
+            const qint64 summed = page.view->piecesSummed();
             page.area.resize(width, 300);
-            for (int turn = 0; turn < 10; ++turn)
+            looked.mostSummedATurn = std::max(looked.mostSummedATurn, page.view->piecesSummed() - summed);
+            for (int turn = 0; turn < 10; ++turn) {
+                const qint64 turnSummed = page.view->piecesSummed();
                 QApplication::processEvents();
+                looked.mostSummedATurn =
+                    std::max(looked.mostSummedATurn, page.view->piecesSummed() - turnSummed);
+            }
+            looked.summedResizing += page.view->piecesSummed() - summed;
             looked.mostAResize = std::max(looked.mostAResize, page.view->piecesLookedAt() - before);
             expectPlacedInOrder("resized");
         }
@@ -564,6 +577,13 @@ TEST(LongTextView, APlacingLooksOnlyAtThePiecesNearTheScreen)
     EXPECT_LE(longer.mostAResize, 2 * shorter.mostAResize + 10);
     EXPECT_LT(longer.mostAScroll, longer.pieces / 4);
     EXPECT_LT(longer.mostAResize, longer.pieces / 4);
+    // A scroll estimates no piece again; a resize estimates each piece once, a share a turn, so no
+    // turn takes the whole longer text.
+    EXPECT_EQ(shorter.summedScrolling, 0);
+    EXPECT_EQ(longer.summedScrolling, 0);
+    EXPECT_LE(longer.mostSummedATurn, LongTextPlacement::kReestimatedPerTurn);
+    EXPECT_LT(longer.mostSummedATurn, longer.pieces);
+    EXPECT_LE(longer.summedResizing, 2 * longer.pieces);
 }
 
 // Blocks given whole keep their formats, piece after piece, and anchors tapped in any piece reach

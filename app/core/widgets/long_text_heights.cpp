@@ -58,17 +58,21 @@ void LongTextHeights::clear()
     m_guessed.clear();
     m_knownTree.clear();
     m_guessedTree.clear();
+    m_estimated.clear();
+    m_estimatedTree.clear();
 }
 
-void LongTextHeights::append(int known, qint64 guessed)
+void LongTextHeights::append(int known, qint64 guessed, qint64 estimated)
 {
     heightsTreeAppend(m_knownTree, known);
     heightsTreeAppend(m_guessedTree, guessed);
+    heightsTreeAppend(m_estimatedTree, estimated);
     m_known.push_back(known);
     m_guessed.push_back(guessed);
+    m_estimated.push_back(estimated);
 }
 
-void LongTextHeights::set(int index, int known, qint64 guessed)
+void LongTextHeights::set(int index, int known, qint64 guessed, qint64 estimated)
 {
     if (index < 0 || index >= size())
         return;
@@ -77,6 +81,8 @@ void LongTextHeights::set(int index, int known, qint64 guessed)
         heightsTreeAdd(m_knownTree, at, delta);
     if (const qint64 delta = guessed - std::exchange(m_guessed[at], guessed))
         heightsTreeAdd(m_guessedTree, at, delta);
+    if (const qint64 delta = estimated - std::exchange(m_estimated[at], estimated))
+        heightsTreeAdd(m_estimatedTree, at, delta);
 }
 
 void LongTextHeights::assign(std::vector<int> known, std::vector<qint64> guessed)
@@ -86,6 +92,8 @@ void LongTextHeights::assign(std::vector<int> known, std::vector<qint64> guessed
     m_guessedTree = heightsTreeOf(guessed);
     m_known = std::move(known);
     m_guessed = std::move(guessed);
+    m_estimated.assign(m_known.size(), 0);
+    m_estimatedTree.assign(m_known.size(), 0);
 }
 
 qint64 LongTextHeights::knownBefore(int count) const
@@ -98,9 +106,15 @@ qint64 LongTextHeights::guessedBefore(int count) const
     return count <= 0 ? 0 : heightsTreeSum(m_guessedTree, std::size_t(count));
 }
 
+qint64 LongTextHeights::estimatedBefore(int count) const
+{
+    return count <= 0 ? 0 : heightsTreeSum(m_estimatedTree, std::size_t(count));
+}
+
 int LongTextHeights::top(int index) const
 {
-    return int(knownBefore(index) + std::llround(m_scale * double(guessedBefore(index))));
+    return int(knownBefore(index) + std::llround(m_scale * double(guessedBefore(index)) +
+                                                 m_estimateScale * double(estimatedBefore(index))));
 }
 
 int LongTextHeights::firstStartingBelow(int y) const

@@ -48,8 +48,8 @@ void LongTextView::dropFarDocuments(int from, int to)
     // Only the pieces holding a document: a few near the screen, and those written or read since.
     for (const int index : std::set<int>(m_written)) {
         Piece& piece = *m_pieces[std::size_t(index)];
-        const int top = m_heights.top(index);
-        if (index + 1 < pieceCount() && !piece.view && (top > to || top + m_heights.height(index) < from))
+        const int top = m_placement.top(index);
+        if (index + 1 < pieceCount() && !piece.view && (top > to || top + m_placement.height(index) < from))
             dropDocument(piece);
     }
 }

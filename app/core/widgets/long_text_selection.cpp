@@ -147,8 +147,8 @@ LongTextView::Spot LongTextView::spotAt(QPoint point) const
     if (m_pieces.empty() || point.y() < 0)
         return {};
     // The first piece that ends below the point.
-    const int index = m_heights.firstStartingBelow(point.y()) - 1;
-    if (index < 0 || index >= std::min(pieceCount(), m_heights.size()))
+    const int index = m_placement.firstStartingBelow(point.y()) - 1;
+    if (index < 0 || index >= std::min(pieceCount(), m_placement.size()))
         return textEnd();
     const QRect area = pieceArea(index);
     if (LongTextPiece* view = pieceView(index))

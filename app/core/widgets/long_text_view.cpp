@@ -164,8 +164,7 @@ LongTextView::LongTextView(QWidget* parent) : QWidget(parent)
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     const QFontMetrics metrics(font());
-    m_averageCharWidth = std::max(1, metrics.averageCharWidth());
-    m_lineSpacing = std::max(1, metrics.lineSpacing());
+    m_placement.setFontMeasures(metrics.averageCharWidth(), metrics.lineSpacing());
 }
 
 LongTextView::~LongTextView()
@@ -198,7 +197,7 @@ LongTextView::Piece& LongTextView::addPiece()
     setUpDocument(*piece->text);
     m_written.insert(piece->index);
     m_pieces.push_back(std::move(piece));
-    heightChanged(pieceCount() - 1);
+    m_placement.append();
     return *m_pieces.back();
 }
 
@@ -276,17 +275,9 @@ void LongTextView::clear()
     m_pieces.clear();
     m_viewed.clear();
     m_written.clear();
-    m_heights.clear();
-    m_heightsWidth = -1;
-    m_heightsStale = true;
-    m_changedHeights.clear();
-    ++m_heightsGeneration;
-    m_measuredSum = 0;
-    m_measuredGuessSum = 0;
+    m_placement.clear();
     m_linkedPieces = 0;
     m_keptFormats.reset();
-    m_placedCount = 0;
-    m_place = {};
     m_selectionAnchor = m_selectionHead = {};
     stopDragging();
     markLink(std::nullopt);
@@ -299,6 +290,8 @@ void LongTextView::dropView(int index)
 {
     Piece& piece = *m_pieces[std::size_t(index)];
     m_viewed.erase(index);
+    // Far from the screen its height stands as an estimate: a new width costs it nothing now.
+    m_placement.letGo(index);
     LongTextPiece* view = piece.view.data();
     piece.view = nullptr;
     if (!view)
@@ -314,142 +307,32 @@ void LongTextView::dropView(int index)
     piece.text->setDocumentLayout(nullptr);
 }
 
-void LongTextView::countPiece(Piece& piece) const
+void LongTextView::countPiece(Piece& piece)
 {
     m_linkedPieces -= piece.anchors > 0 ? 1 : 0;
-    piece.blockLengths.clear();
-    piece.margins = 0;
+    std::vector<int> lengths;
+    int margins = 0;
     piece.anchors = 0;
-    piece.guesses = {{{-1, 0.0}, {-1, 0.0}}};
     for (QTextBlock block = piece.text->begin(); block.isValid(); block = block.next()) {
-        piece.blockLengths.push_back(block.length());
+        lengths.push_back(block.length());
         const QTextBlockFormat format = block.blockFormat();
-        piece.margins += int(format.topMargin() + format.bottomMargin());
+        margins += int(format.topMargin() + format.bottomMargin());
         for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
             if (fragment.fragment().charFormat().isAnchor())
                 ++piece.anchors;
         }
     }
     m_linkedPieces += piece.anchors > 0 ? 1 : 0;
-}
-
-double LongTextView::guess(const Piece& piece, int width) const
-{
-    for (const auto& [guessedWidth, guessed] : piece.guesses) {
-        if (guessedWidth == width)
-            return guessed;
-    }
-    const double perLine = std::max(1.0, double(std::max(1, width)) / m_averageCharWidth);
-    qint64 lines = 0;
-    for (const int length : piece.blockLengths)
-        lines += std::max<qint64>(1, qint64(std::ceil(length / perLine)));
-    const double guessed = double(lines * m_lineSpacing + piece.margins);
-    piece.guesses[std::size_t(piece.nextGuess)] = {width, guessed};
-    piece.nextGuess ^= 1;
-    return guessed;
-}
-
-int LongTextView::estimate(const Piece& piece, int width) const
-{
-    const double here = guess(piece, width);
-    if (piece.lastWidth <= 0)
-        return int(std::lround(here * m_scale));
-    // The measure at another width, scaled as the guess scales: what the guess leaves out (frames,
-    // tables, other fonts) scales with it.
-    const double there = piece.lastGuess;
-    return there > 0 ? int(std::lround(piece.lastHeight * here / there)) : piece.lastHeight;
-}
-
-void LongTextView::rescale()
-{
-    const double scale =
-        m_measuredGuessSum > 0 ? std::clamp(m_measuredSum / m_measuredGuessSum, 0.25, 4.0) : 1.0;
-    if (scale != m_scale)
-        ++m_heightsGeneration;
-    m_scale = scale;
-}
-
-std::pair<int, qint64> LongTextView::heightsOf(const Piece& piece, int width) const
-{
-    if (piece.measuredWidth == width)
-        return {piece.height, 0};
-    if (piece.lastWidth > 0)
-        return {estimate(piece, width), 0};
-    return {0, qint64(std::llround(guess(piece, width)))};
-}
-
-void LongTextView::heightChanged(int index)
-{
-    ++m_heightsGeneration;
-    Piece& piece = *m_pieces[std::size_t(index)];
-    if (!std::exchange(piece.heightOwed, true))
-        m_changedHeights.push_back(index);
-}
-
-void LongTextView::setMeasure(int index, int width, int height)
-{
-    Piece& piece = *m_pieces[std::size_t(index)];
-    forgetMeasure(piece);
-    piece.height = height;
-    piece.measuredWidth = width;
-    piece.lastWidth = width;
-    piece.lastHeight = height;
-    piece.lastGuess = guess(piece, width);
-    m_measuredSum += height;
-    m_measuredGuessSum += piece.lastGuess;
-    heightChanged(index);
-}
-
-void LongTextView::forgetMeasure(Piece& piece)
-{
-    if (piece.lastWidth > 0) {
-        m_measuredSum -= piece.lastHeight;
-        m_measuredGuessSum -= piece.lastGuess;
-    }
-    piece.measuredWidth = -1;
-    piece.lastWidth = -1;
-    heightChanged(piece.index);
-}
-
-void LongTextView::syncHeights(int width)
-{
-    if (width != m_heightsWidth || m_heightsStale) {
-        // Every piece has another height at another width: one pass over them.
-        std::vector<int> known;
-        std::vector<qint64> guessed;
-        known.reserve(m_pieces.size());
-        guessed.reserve(m_pieces.size());
-        m_summed += pieceCount();
-        for (const std::unique_ptr<Piece>& piece : m_pieces) {
-            const auto [height, guessHeight] = heightsOf(*piece, width);
-            known.push_back(height);
-            guessed.push_back(guessHeight);
-            piece->heightOwed = false;
-        }
-        m_heights.assign(std::move(known), std::move(guessed));
-        m_changedHeights.clear();
-        m_heightsWidth = width;
-        m_heightsStale = false;
-    } else {
-        for (const int index : std::exchange(m_changedHeights, {})) {
-            Piece& piece = *m_pieces[std::size_t(index)];
-            piece.heightOwed = false;
-            const auto [height, guessHeight] = heightsOf(piece, width);
-            while (m_heights.size() <= index)
-                m_heights.append(0, 0);
-            m_heights.set(index, height, guessHeight);
-        }
-    }
-    m_heights.setScale(m_scale);
+    m_placement.setShape(piece.index, std::move(lengths), margins);
 }
 
 template <typename Visit> void LongTextView::forPiecesIn(int from, int to, Visit visit) const
 {
     // The pieces before the one starting at or above `from` end above it (a piece of no height
     // at `from` counts as overlapping it).
-    const int count = m_heights.size();
-    for (int index = std::max(0, m_heights.firstStartingBelow(from - 1) - 1);
-         index < count && m_heights.top(index) <= to; ++index) {
+    const int count = m_placement.size();
+    for (int index = std::max(0, m_placement.firstStartingBelow(from - 1) - 1);
+         index < count && m_placement.top(index) <= to; ++index) {
         ++m_looked;
         if (!visit(index))
             return;
@@ -468,27 +351,8 @@ int LongTextView::gapAfter(int index) const
 
 int LongTextView::heightForWidth(int width) const
 {
-    if (width == m_heightsWidth && !m_heightsStale && m_changedHeights.empty() &&
-        m_heights.size() == pieceCount() && m_heights.scale() == m_scale)
-        return m_heights.total();
-    // Another width (a page trying its widths), or changes the next placing takes in: summed once
-    // for each such width.
-    for (const auto& [generation, asked, total] : m_totals) {
-        if (generation == m_heightsGeneration && asked == width)
-            return total;
-    }
-    qint64 known = 0;
-    qint64 guessed = 0;
-    m_summed += pieceCount();
-    for (const std::unique_ptr<Piece>& piece : m_pieces) {
-        const auto [height, guessHeight] = heightsOf(*piece, width);
-        known += height;
-        guessed += guessHeight;
-    }
-    const int total = int(known + std::llround(m_scale * double(guessed)));
-    m_totals[std::size_t(m_nextTotal)] = {m_heightsGeneration, width, total};
-    m_nextTotal ^= 1;
-    return total;
+    // At another width than placed (a page trying its widths) the sums scale as the text's guess.
+    return m_placement.totalAt(width);
 }
 
 QSize LongTextView::sizeHint() const
@@ -510,7 +374,7 @@ void LongTextView::piecesChanged(int from)
         // A piece without its document was not written to: its measures stand.
         if (piece.text)
             countPiece(piece);
-        forgetMeasure(piece);
+        m_placement.forgetMeasure(index);
     }
     clampSelection(from);
     // A rewritten piece may no longer hold the marked link.
@@ -674,7 +538,7 @@ QRect LongTextView::pieceArea(int index) const
 {
     if (index < 0 || index >= pieceCount())
         return {};
-    return {0, m_heights.top(index), width(), m_heights.height(index)};
+    return {0, m_placement.top(index), width(), m_placement.height(index)};
 }
 
 LongTextPiece* LongTextView::pieceView(int index) const
@@ -707,7 +571,7 @@ void LongTextView::placePieces()
     // each width puts at the top, a line further at each resize.
     // A view not shown keeps no place: the page's scroll is no longer about it. Nor does one wholly
     // above the page's view for longer than a placing: what follows it is the page's to keep.
-    if (m_place.piece < 0 || !shown || (!m_place.owed && m_place.piece >= m_place.of))
+    if (readerPlace().piece < 0 || !shown || (!readerPlace().owed && readerPlace().piece >= readerPlace().of))
         takePlace(shown);
     // Where pieces keep their documents.
     int keepFrom = 0;
@@ -715,15 +579,20 @@ void LongTextView::placePieces()
     // Only a placing of its own gives the pieces ahead views: a turn may place several times.
     const bool aheadTurn = std::exchange(m_aheadTurn, false);
     if (aheadTurn)
-        m_laidOutWeight = 0;
+        m_placement.newTurn();
     // A text showing nothing yet shows its first piece at once; the rest of the screen follows.
-    const qsizetype turnRoom = m_viewed.empty() ? 0 : kLaidOutPerTurn;
+    m_placement.setTurnRoom(m_viewed.empty() ? 0 : kLaidOutPerTurn);
+    const bool newWidth = m_placement.width() != std::max(1, width);
+    // A new width estimates the pieces again from here outwards, a turn's share at a time.
+    const int near = readerPlace().piece >= 0
+                         ? readerPlace().piece
+                         : std::max(0, m_placement.firstStartingBelow(shownArea().top()) - 1);
     int madeOnScreen = 0;
     int aheadViews = 0;
     bool aheadOwed = false;
     for (int round = 0; round < kPlacingRounds; ++round) {
-        syncHeights(width);
-        const int top = m_heights.total();
+        m_placement.placeAt(width, near);
+        const int top = m_placement.total();
         if (!shown)
             break;
         const QRect area = keptArea(shownArea(), top);
@@ -743,8 +612,8 @@ void LongTextView::placePieces()
                    pieceTop + std::max(1, height) > part.top();
         };
         const auto onScreen = [&](int index) {
-            const int pieceTop = m_heights.top(index);
-            const int height = m_heights.height(index);
+            const int pieceTop = m_placement.top(index);
+            const int height = m_placement.height(index);
             return overlaps(pieceTop, height, area) || overlaps(pieceTop, height, shownNow);
         };
         bool screenWanting = false;
@@ -753,7 +622,7 @@ void LongTextView::placePieces()
                 continue;
             forPiecesIn(part.top(), part.bottom(), [&](int index) {
                 const Piece& piece = *m_pieces[std::size_t(index)];
-                const bool owed = !piece.view || piece.measuredWidth != width || owesRestyle(piece);
+                const bool owed = !piece.view || !m_placement.measuredAt(index, width) || owesRestyle(piece);
                 screenWanting = screenWanting || (owed && onScreen(index));
                 return !screenWanting;
             });
@@ -764,11 +633,12 @@ void LongTextView::placePieces()
         // would show passages on the way: it waits too.
         const QScrollBar* pageBar = m_scrollArea ? m_scrollArea->verticalScrollBar() : nullptr;
         const bool pageAtEnd = pageBar && pageBar->maximum() > 0 && pageBar->value() >= pageBar->maximum();
-        const bool holdEnd = m_writing && !m_pieces.empty() &&
-                             (pageAtEnd || to >= std::min(m_heights.top(pieceCount() - 1), m_placedHeight));
+        const bool holdEnd =
+            m_writing && !m_pieces.empty() &&
+            (pageAtEnd || to >= std::min(m_placement.top(pieceCount() - 1), m_placement.placedHeight()));
         const auto near = [&](int index) {
-            const int pieceTop = m_heights.top(index);
-            return !holdEnd && pieceTop <= to && pieceTop + std::max(1, m_heights.height(index)) > from;
+            const int pieceTop = m_placement.top(index);
+            return !holdEnd && pieceTop <= to && pieceTop + std::max(1, m_placement.height(index)) > from;
         };
         // Views far from the screen go; the one holding the focus stays, wherever it is, and the one
         // holding a drag.
@@ -785,11 +655,12 @@ void LongTextView::placePieces()
             Piece& piece = *m_pieces[std::size_t(index)];
             if (!near(index))
                 return true;
-            const int height = m_heights.height(index);
+            const int height = m_placement.height(index);
             const bool focusHere =
                 focused && piece.view && (piece.view == focused || piece.view->isAncestorOf(focused));
-            if (piece.view && piece.lastWidth > 0 && piece.lastWidth != width && !onScreen(index) &&
-                !focusHere && piece.view != m_dragView.data()) {
+            const int lastWidth = m_placement.lastMeasuredWidth(index);
+            if (piece.view && lastWidth > 0 && lastWidth != width && !onScreen(index) && !focusHere &&
+                piece.view != m_dragView.data()) {
                 // A view ahead laid out at another width goes, and comes back a turn at a time as the
                 // ones ahead do: a resize lays out what is on screen, not the screens around it.
                 dropView(index);
@@ -806,7 +677,7 @@ void LongTextView::placePieces()
             // Past what a turn lays out, a piece waits for the next (a view keeps its width); the
             // first always goes.
             const auto waits = [&](qsizetype needed) {
-                if (m_laidOutWeight == 0 || m_laidOutWeight + needed <= turnRoom)
+                if (!m_placement.waits(needed))
                     return false;
                 aheadOwed = true;
                 return true;
@@ -830,7 +701,7 @@ void LongTextView::placePieces()
                 // width it had, or unbounded, before the view sets its own). A table laid out at
                 // another width first cost as much again as at its own.
                 auto* view = new LongTextPiece(this);
-                view->setGeometry(0, m_heights.top(index), width, std::max(1, height));
+                view->setGeometry(0, m_placement.top(index), width, std::max(1, height));
                 view->show();
                 text.setPageSize(QSizeF(0, 0));
                 view->adoptDocument(&text);
@@ -851,16 +722,16 @@ void LongTextView::placePieces()
                 }
                 if (waits(pieceWeight(piece)))
                     return true;
-                m_laidOutWeight += pieceWeight(piece);
+                m_placement.spend(pieceWeight(piece));
                 restyleIfOwed(piece);
             }
-            if (piece.measuredWidth != width) {
+            if (!m_placement.measuredAt(index, width)) {
                 if (waits(cost()))
                     return true;
-                m_laidOutWeight += cost();
+                m_placement.spend(cost());
                 const int measured = piece.view->heightForWidth(width) + gapAfter(index);
                 changed = changed || measured != height;
-                setMeasure(index, width, measured);
+                m_placement.setMeasure(index, width, measured);
             }
             return true;
         });
@@ -869,15 +740,20 @@ void LongTextView::placePieces()
     }
     // The pieces never measured follow the measured ones only now: within the rounds above they
     // would move the pieces near the screen on every measure.
-    rescale();
-    syncHeights(width);
-    const int total = m_heights.total();
+    m_placement.rescale();
+    m_placement.placeAt(width, near);
+    // The pieces a new width left owed are estimated again a share a turn, near ones first: one
+    // share with the new width, the next ones in placings of their own.
+    if (shown && (newWidth || aheadTurn))
+        m_placement.reestimate();
+    const int total = m_placement.total();
     for (const int index : m_viewed) {
         const Piece& piece = *m_pieces[std::size_t(index)];
         LongTextPiece* view = piece.view.data();
         // One still laid out at another width keeps it until its turn: a new width lays it out.
-        const int viewWidth = piece.measuredWidth == width || view->width() <= 0 ? width : view->width();
-        const QRect place(0, m_heights.top(index), viewWidth, m_heights.height(index));
+        const int viewWidth =
+            m_placement.measuredAt(index, width) || view->width() <= 0 ? width : view->width();
+        const QRect place(0, m_placement.top(index), viewWidth, m_placement.height(index));
         if (view->geometry() != place)
             view->setGeometry(place);
     }
@@ -888,13 +764,16 @@ void LongTextView::placePieces()
     if (aheadOwed)
         m_aheadPlacing.start(0, this);
     else
-        m_laidOutWeight = 0;
-    m_placedCount = pieceCount();
-    const int placedBefore = std::exchange(m_placedHeight, total);
-    if (m_place.piece >= 0) {
-        if (const int now = placeTop(); now != m_place.top || (m_place.atEnd && total != placedBefore)) {
-            m_place.top = now;
-            m_place.owed = true;
+        m_placement.newTurn();
+    if (shown && m_placement.reestimateOwed())
+        m_aheadPlacing.start(0, this);
+    const int placedBefore = m_placement.placedHeight();
+    m_placement.setPlaced();
+    if (readerPlace().piece >= 0) {
+        if (const int now = placeTop();
+            now != readerPlace().top || (readerPlace().atEnd && total != placedBefore)) {
+            readerPlace().top = now;
+            readerPlace().owed = true;
         }
     }
     // A page whose layout gives the view other than the height asked for (a heading above it that
@@ -902,49 +781,41 @@ void LongTextView::placePieces()
     // is kept in the height the view has, or it would wait for a height that never comes.
     if (total != height() && shown && total != placedBefore)
         updateGeometry();
-    else if (m_place.owed && !m_resizing)
+    else if (readerPlace().owed && !m_resizing)
         keepPlace();
 }
 
 void LongTextView::takePlace(bool shown)
 {
-    m_place = {};
-    const int place = m_viewport ? mapFrom(m_viewport.data(), QPoint(0, 0)).y() : 0;
-    const int placed = std::min({m_placedCount, pieceCount(), m_heights.size()});
-    if (!shown || !m_scrollArea || place <= 0 || placed <= 0)
+    readerPlace() = {};
+    const int y = m_viewport ? mapFrom(m_viewport.data(), QPoint(0, 0)).y() : 0;
+    if (!shown || !m_scrollArea || y <= 0)
         return;
-    // A view wholly above the place keeps the place of what follows it: its end.
-    const int kept = std::min(placed, m_heights.firstStartingBelow(place) - 1);
-    m_place.piece = kept;
-    m_place.of = placed;
-    m_place.top = m_placedHeight;
     // The character at the start of the line at the top (a new width wraps it elsewhere), found
     // as the piece is shown; in a piece not laid out, one as far into its text as the place is
     // into its height, made exact once the piece is laid out.
-    if (kept < placed) {
+    const int kept = m_placement.placedPieceAt(y);
+    m_placement.takePlace(y, pieceLength(kept));
+    LongTextPlacement::Place& place = readerPlace();
+    if (place.piece < 0)
+        return;
+    if (kept < place.of && m_pieces[std::size_t(kept)]->view) {
         const Piece& piece = *m_pieces[std::size_t(kept)];
-        const int pieceTop = m_heights.top(kept);
-        const int into = place - pieceTop;
-        const int characters = pieceLength(kept);
-        m_place.top = pieceTop + into;
-        if (piece.view) {
-            // As shown: a height asked at another width may have left the text laid out there.
-            piece.view->layOutForWidth(piece.view->width());
-            m_place.position = piece.view->cursorForPosition(QPoint(0, into)).position();
-            if (const std::optional<int> line = lineTop(piece, m_place.position))
-                m_place.top = pieceTop + *line;
-        } else {
-            const int height = m_heights.height(kept);
-            m_place.position = std::clamp(int(double(characters) * into / std::max(1, height)), 0,
-                                          std::max(0, characters - 1));
-            m_place.rough = true;
-        }
-        m_place.offset = m_place.top - pieceTop;
+        const int pieceTop = m_placement.top(kept);
+        const int into = y - pieceTop;
+        // As shown: a height asked at another width may have left the text laid out there.
+        piece.view->layOutForWidth(piece.view->width());
+        place.position = piece.view->cursorForPosition(QPoint(0, into)).position();
+        place.rough = false;
+        place.top = pieceTop + into;
+        if (const std::optional<int> line = lineTop(piece, place.position))
+            place.top = pieceTop + *line;
+        place.offset = place.top - pieceTop;
+        place.onScreen = place.top - y;
     }
-    m_place.onScreen = m_place.top - place;
     // A reader at the very end of the page stays at its end, however the heights settle.
     const QScrollBar* bar = m_scrollArea->verticalScrollBar();
-    m_place.atEnd = bar->maximum() > 0 && bar->value() >= bar->maximum();
+    place.atEnd = bar->maximum() > 0 && bar->value() >= bar->maximum();
 }
 
 std::optional<int> LongTextView::lineTop(const Piece& piece, int position, int* lineStart)
@@ -962,27 +833,22 @@ std::optional<int> LongTextView::lineTop(const Piece& piece, int position, int* 
 
 int LongTextView::placeTop()
 {
-    if (m_place.piece >= std::min(m_place.of, pieceCount()))
-        return m_placedHeight;
-    const Piece& piece = *m_pieces[std::size_t(m_place.piece)];
-    const int pieceTop = m_heights.top(m_place.piece);
-    const int characters = pieceLength(m_place.piece);
-    if (m_place.position < 0 || m_place.position >= characters)
-        return pieceTop + m_place.offset;
-    if (!piece.view) {
-        // Not laid out here (yet): as far into the piece as the character is into its text, so
-        // that the piece comes near the screen and gets laid out.
-        return pieceTop + int(double(m_heights.height(m_place.piece)) * m_place.position / characters);
-    }
+    LongTextPlacement::Place& place = readerPlace();
+    if (place.piece >= std::min(place.of, pieceCount()))
+        return m_placement.placedHeight();
+    const Piece& piece = *m_pieces[std::size_t(place.piece)];
+    const int characters = pieceLength(place.piece);
+    if (place.position < 0 || place.position >= characters || !piece.view)
+        return m_placement.placeTop(characters);
     piece.view->layOutForWidth(width());
-    int start = m_place.position;
-    if (const std::optional<int> line = lineTop(piece, m_place.position, &start)) {
-        m_place.offset = *line;
+    int start = place.position;
+    if (const std::optional<int> line = lineTop(piece, place.position, &start)) {
+        place.offset = *line;
         // A place found by its share of the text is the start of its line from now on.
-        if (std::exchange(m_place.rough, false))
-            m_place.position = start;
+        if (std::exchange(place.rough, false))
+            place.position = start;
     }
-    return pieceTop + m_place.offset;
+    return m_placement.top(place.piece) + place.offset;
 }
 
 void LongTextView::keepPlace()
@@ -991,39 +857,39 @@ void LongTextView::keepPlace()
     if (m_keepingPlace)
         return;
     for (int round = 0; round < long_text_view_style::kPlacingRounds; ++round) {
-        if (!std::exchange(m_place.owed, false) || m_place.piece < 0 || !m_scrollArea || !m_viewport ||
-            !isVisible())
+        if (!std::exchange(readerPlace().owed, false) || readerPlace().piece < 0 || !m_scrollArea ||
+            !m_viewport || !isVisible())
             return;
         QScrollBar* bar = m_scrollArea->verticalScrollBar();
-        const int moved = placeTop() + mapTo(m_viewport.data(), QPoint(0, 0)).y() - m_place.onScreen;
-        const int value = m_place.atEnd ? bar->maximum() : bar->value() + moved;
-        m_place.top = placeTop();
+        const int moved = placeTop() + mapTo(m_viewport.data(), QPoint(0, 0)).y() - readerPlace().onScreen;
+        const int value = readerPlace().atEnd ? bar->maximum() : bar->value() + moved;
+        readerPlace().top = placeTop();
         if (value == bar->value())
             return;
         // The page has yet to take a height that reaches the place (one that places its content by
         // hand resizes it later): kept once its range follows.
-        if (value > bar->maximum() && !m_place.atEnd) {
-            m_place.owed = true;
+        if (value > bar->maximum() && !readerPlace().atEnd) {
+            readerPlace().owed = true;
             return;
         }
         m_keepingPlace = true;
         bar->setValue(value);
         m_keepingPlace = false;
         // Pieces measured there changed the height: the rest is kept once the page has taken it.
-        if (height() != m_placedHeight)
+        if (height() != m_placement.placedHeight())
             return;
     }
 }
 
 QRect LongTextView::keptArea(const QRect& shown, int total)
 {
-    if (m_place.piece < 0 || !m_viewport || !isVisible())
+    if (readerPlace().piece < 0 || !m_viewport || !isVisible())
         return shown;
     // Where the page will show the view once it has scrolled to keep the reader's place: the
     // pieces there are the ones to measure first. The page may show none of the view now (its
     // range has yet to follow a shorter view).
     const int room = m_viewport->height();
-    const int top = m_place.atEnd ? total - room : placeTop() - m_place.onScreen;
+    const int top = readerPlace().atEnd ? total - room : placeTop() - readerPlace().onScreen;
     const QRect kept = QRect(0, top, width(), room).intersected(QRect(0, 0, width(), total));
     return kept.isEmpty() ? shown : kept;
 }
@@ -1035,7 +901,7 @@ std::optional<LongTextView::Spot> LongTextView::spotAtPageTop(int* onScreen) con
     const int place = mapFrom(m_viewport.data(), QPoint(0, 0)).y();
     for (const int index : m_viewed) {
         const Piece& piece = *m_pieces[std::size_t(index)];
-        const int pieceTop = m_heights.top(index);
+        const int pieceTop = m_placement.top(index);
         if (place < pieceTop || place >= pieceTop + piece.view->height())
             continue;
         piece.view->layOutForWidth(piece.view->width());
@@ -1055,13 +921,13 @@ void LongTextView::showSpotAt(Spot spot, int onScreen)
         return;
     // The reader's place, as a resize keeps it: laid out where the page will show it, then scrolled
     // to, and kept while the pieces around it are measured.
-    m_place = {};
-    m_place.piece = spot.piece;
-    m_place.of = pieceCount();
-    m_place.position = std::clamp(spot.position, 0, std::max(0, pieceLength(spot.piece) - 1));
-    m_place.onScreen = onScreen;
-    m_place.top = placeTop();
-    m_place.owed = true;
+    readerPlace() = {};
+    readerPlace().piece = spot.piece;
+    readerPlace().of = pieceCount();
+    readerPlace().position = std::clamp(spot.position, 0, std::max(0, pieceLength(spot.piece) - 1));
+    readerPlace().onScreen = onScreen;
+    readerPlace().top = placeTop();
+    readerPlace().owed = true;
     placePieces();
 }
 
@@ -1085,7 +951,7 @@ std::optional<int> LongTextView::lineOnScreen(Spot spot) const
     const std::optional<int> line = lineTop(piece, spot.position);
     if (!line)
         return std::nullopt;
-    return m_heights.top(spot.piece) + *line - mapFrom(m_viewport.data(), QPoint(0, 0)).y();
+    return m_placement.top(spot.piece) + *line - mapFrom(m_viewport.data(), QPoint(0, 0)).y();
 }
 
 namespace {
@@ -1179,18 +1045,18 @@ void LongTextView::followScrollArea()
         // shrank under the reader, moved on its own: the place in the text is kept.
         if (!m_keepingPlace && !m_placing) {
             const QScrollBar* bar = m_scrollArea ? m_scrollArea->verticalScrollBar() : nullptr;
-            if (bar && (before > bar->maximum() || scrollKeepsPlace(bar)) && m_place.piece >= 0 &&
-                m_place.piece < m_place.of && isVisible())
-                m_place.owed = true;
+            if (bar && (before > bar->maximum() || scrollKeepsPlace(bar)) && readerPlace().piece >= 0 &&
+                readerPlace().piece < readerPlace().of && isVisible())
+                readerPlace().owed = true;
             else
-                m_place = {};
+                readerPlace() = {};
         }
         placePieces();
     });
     // The page took the view's new height: the scroll owed fits in its range now (a page that keeps
     // its place itself has done so by then, and nothing is left to scroll).
     connect(found->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
-        if (m_place.owed && height() == m_placedHeight)
+        if (readerPlace().owed && height() == m_placement.placedHeight())
             keepPlace();
     });
     found->viewport()->installEventFilter(this);
@@ -1216,8 +1082,7 @@ bool LongTextView::event(QEvent* event)
         // A piece on screen changed its height: the views in being are measured again (each
         // keeps its measures while its text stays as it is).
         for (const int index : m_viewed) {
-            m_pieces[std::size_t(index)]->measuredWidth = -1;
-            heightChanged(index);
+            m_placement.measureAgain(index);
         }
         placePieces();
         return true;
@@ -1246,7 +1111,7 @@ void LongTextView::resizeEvent(QResizeEvent* event)
     m_resizing = false;
     // A page that placed its content before this view took its height has its range already: the
     // place is kept on the next turn unless the range follows before.
-    if (m_place.owed)
+    if (readerPlace().owed)
         schedulePlacing();
 }
 
@@ -1263,8 +1128,8 @@ void LongTextView::paintEvent(QPaintEvent* event)
     // sight without a view get one on the next turn.
     const QRect exposed = event->rect();
     forPiecesIn(exposed.top(), exposed.bottom(), [&](int index) {
-        if (m_pieces[std::size_t(index)]->view || m_heights.height(index) <= 0 ||
-            m_heights.top(index) + m_heights.height(index) <= exposed.top())
+        if (m_pieces[std::size_t(index)]->view || m_placement.height(index) <= 0 ||
+            m_placement.top(index) + m_placement.height(index) <= exposed.top())
             return true;
         schedulePlacing();
         return false;
@@ -1281,24 +1146,12 @@ void LongTextView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
-        // Other text metrics: every height is taken again.
+        // Other text metrics: every height is taken again, a turn's share at a time.
         const QFontMetrics metrics(font());
-        m_averageCharWidth = std::max(1, metrics.averageCharWidth());
-        m_lineSpacing = std::max(1, metrics.lineSpacing());
+        m_placement.setFontMeasures(metrics.averageCharWidth(), metrics.lineSpacing());
+        // A piece without its document takes the font when it is written again.
         for (const int index : m_written)
             m_pieces[std::size_t(index)]->text->setDefaultFont(font());
-        // A piece without its document takes the font when it is written again.
-        for (const std::unique_ptr<Piece>& piece : m_pieces) {
-            piece->measuredWidth = -1;
-            piece->lastWidth = -1;
-            piece->guesses = {{{-1, 0.0}, {-1, 0.0}}};
-            piece->heightOwed = false;
-        }
-        m_measuredSum = 0;
-        m_measuredGuessSum = 0;
-        m_changedHeights.clear();
-        m_heightsStale = true;
-        ++m_heightsGeneration;
         placePieces();
         updateGeometry();
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/widgets/growing_text_view.h"
-#include "core/widgets/long_text_heights.h"
+#include "core/widgets/long_text_placement.h"
 
 #include <QBasicTimer>
 #include <QList>
@@ -14,7 +14,6 @@
 #include <QVariant>
 #include <QWidget>
 
-#include <array>
 #include <compare>
 #include <functional>
 #include <memory>
@@ -213,12 +212,12 @@ public:
     // How many pieces placings have looked at so far (for tests): a placing looks at the pieces near
     // the screen and those with views, whatever the length of the text.
     int piecesLookedAt() const { return m_looked; }
-    // How many pieces' heights were summed in passes over every piece (for tests): a new width, a new
-    // font, or the height asked at a width not placed at.
-    qint64 piecesSummed() const { return m_summed; }
+    // How many pieces' heights were estimated again after a new width or font (for tests): a share
+    // of the pieces in each placing of its own, never all of them in one turn.
+    qint64 piecesSummed() const { return m_placement.reestimated(); }
     // Where a piece starts and how high it is, as last placed (for tests).
-    int pieceTop(int index) const { return m_heights.top(index); }
-    int pieceHeight(int index) const { return m_heights.height(index); }
+    int pieceTop(int index) const { return m_placement.top(index); }
+    int pieceHeight(int index) const { return m_placement.height(index); }
 
 signals:
     void anchorActivated(const QString& anchor);
@@ -277,24 +276,8 @@ private:
     bool pieceContinues(int index) const;
     // How much laying out the piece's text weighs (see layoutWeight).
     qsizetype pieceWeight(Piece& piece) const;
-    // The text measures a piece's estimate comes from.
-    void countPiece(Piece& piece) const;
-    // The height the piece's paragraphs would take at `width` in the view's own font, unscaled.
-    double guess(const Piece& piece, int width) const;
-    // A measured piece's height at another width, scaled as its guess scales.
-    int estimate(const Piece& piece, int width) const;
-    // How the measured pieces compare with their guesses, for the pieces never measured.
-    void rescale();
-    // The piece's height at `width` as the running sums keep it: known (measured, or scaled from a
-    // measure), else a guess the sums scale.
-    std::pair<int, qint64> heightsOf(const Piece& piece, int width) const;
-    // The piece's height is to be taken again at the next placing.
-    void heightChanged(int index);
-    // The piece was measured at `width`; or its measures no longer hold.
-    void setMeasure(int index, int width, int height);
-    void forgetMeasure(Piece& piece);
-    // Brings the running sums to the pieces as they are now, at `width`.
-    void syncHeights(int width);
+    // The paragraph lengths and margins a piece's estimate comes from, and its links.
+    void countPiece(Piece& piece);
     // Calls `visit` with each piece that overlaps `from`..`to` (as last placed), top to bottom, while
     // it returns true.
     template <typename Visit> void forPiecesIn(int from, int to, Visit visit) const;
@@ -337,6 +320,8 @@ private:
     // kept, else `shown`; `total` is the view's height as placed now.
     QRect keptArea(const QRect& shown, int total);
 
+    // The reader's place (see placePieces).
+    LongTextPlacement::Place& readerPlace() { return m_placement.place(); }
     // Where a piece lies in the view now (its estimate where it has no view).
     QRect pieceArea(int index) const;
 
@@ -365,26 +350,15 @@ private:
     void revealHead();
 
     std::vector<std::unique_ptr<Piece>> m_pieces;
-    // Where each piece starts, at m_heightsWidth: the placing's own, brought up to date at the
-    // start of each placing (pieces whose height changed since are listed in m_changedHeights).
-    LongTextHeights m_heights;
-    int m_heightsWidth = -1;
-    bool m_heightsStale = true;
-    std::vector<int> m_changedHeights;
-    // Counts every change a height of the text may follow, for the totals asked at other widths.
-    int m_heightsGeneration = 0;
-    mutable std::array<std::array<int, 3>, 2> m_totals{{{-1, -1, 0}, {-1, -1, 0}}};
-    mutable int m_nextTotal = 0;
-    // The measured pieces' last heights and their guesses at those widths, summed (for rescale).
-    double m_measuredSum = 0;
-    double m_measuredGuessSum = 0;
+    // Where the pieces stand, the reader's place and what a turn may still lay out. Brought up to
+    // date by a placing, and by a height asked at any width.
+    mutable LongTextPlacement m_placement;
     // The pieces with a view, and those holding a document.
     std::set<int> m_viewed;
     mutable std::set<int> m_written;
     // How many pieces hold a link.
     mutable int m_linkedPieces = 0;
     mutable int m_looked = 0;
-    mutable qint64 m_summed = 0;
     // The formats the pieces without a document keep, each once for all of them.
     std::shared_ptr<LongTextFormats> m_keptFormats;
     std::function<void(QTextDocument&)> m_setup;
@@ -394,10 +368,6 @@ private:
     Qt::TextInteractionFlags m_flags = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
     QPointer<QAbstractScrollArea> m_scrollArea;
     QPointer<QWidget> m_viewport;
-    double m_scale = 1.0;
-    // The view's font's measures the guesses use.
-    int m_averageCharWidth = 1;
-    int m_lineSpacing = 1;
     std::optional<Link> m_link;
     bool m_keyboardStop = false;
     // The view took the focus by a key (Tab), so it shows its ring.
@@ -406,28 +376,8 @@ private:
     QString m_ownAccessibleName;
     QString m_ownAccessibleDescription;
     std::function<QString(const QString&)> m_anchorHint;
-    // How many pieces the last placing gave a place and how high they were.
-    int m_placedCount = 0;
-    int m_placedHeight = 0;
     // The page's scroll value last seen, to tell a clamp of its range from a scroll.
     int m_scrollValue = 0;
-    // The reader's place (see placePieces): a piece (`of` = the view's end), the character of its
-    // line at the top (-1 when it was not laid out) and that line's offset in it, and where the line
-    // is in the view and on the page's screen (or the page's end, where the reader was); owed while the page
-    // still has to scroll to keep it, once the view is as high as its pieces.
-    struct ReadingPlace {
-        int piece = -1;
-        int of = 0;
-        int position = -1;
-        int offset = 0;
-        int top = 0;
-        int onScreen = 0;
-        bool atEnd = false;
-        bool owed = false;
-        // The position is a share of a piece not laid out when the place was taken.
-        bool rough = false;
-    };
-    ReadingPlace m_place;
     bool m_keepingPlace = false;
     bool m_resizing = false;
     bool m_placing = false;
@@ -443,8 +393,6 @@ private:
     // Places the pieces again for the views ahead of the screen a placing left for later.
     QBasicTimer m_aheadPlacing;
     bool m_aheadTurn = false;
-    // What the pieces laid out since the last placing of its own weigh.
-    qsizetype m_laidOutWeight = 0;
     int m_newViews = 0;
     // The height last reported, to tell the page only of a change.
     mutable int m_reportedWidth = -1;

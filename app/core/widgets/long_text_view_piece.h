@@ -8,10 +8,7 @@
 #include <QPointer>
 #include <QTextDocument>
 
-#include <array>
 #include <memory>
-#include <utility>
-#include <vector>
 
 namespace velk {
 
@@ -22,14 +19,6 @@ struct LongTextView::Piece {
     QPointer<LongTextPiece> view;
     // Its place among the pieces.
     int index = 0;
-    // The height at measuredWidth (-1 while it is an estimate).
-    int height = 0;
-    int measuredWidth = -1;
-    // Waiting in m_changedHeights for the next placing.
-    bool heightOwed = false;
-    // What the estimate is made of: each paragraph's length and the margins around them.
-    std::vector<int> blockLengths;
-    int margins = 0;
     // What the characters outside the basic plane in its first weighedTo characters weigh beyond
     // their units (see kWideCharacterWeight): they fill a piece sooner. Pieces grow at their end,
     // so only what came since is read.
@@ -37,14 +26,6 @@ struct LongTextView::Piece {
     int weighedTo = 0;
     // How many runs of anchor text it holds.
     int anchors = 0;
-    // The last measure, to scale the estimate at other widths.
-    int lastWidth = -1;
-    int lastHeight = 0;
-    double lastGuess = 0;
-    // The last two guesses by width: a placing asks for the current width and lastWidth again and
-    // again, and each guess walks every paragraph. Cleared when the measures under them change.
-    mutable std::array<std::pair<int, double>, 2> guesses{{{-1, 0.0}, {-1, 0.0}}};
-    mutable int nextGuess = 0;
     // The last restyle it had (see restylePieces).
     int style = 0;
 };
