@@ -82,7 +82,7 @@ public:
             answers.contains(address) ? std::optional(answers.value(address)) : std::nullopt;
         if (gated) {
             auto gate = m_gate;
-            auto opening = qCoro(gate.get(), &detail::WebsiteUpdatesLatch::opened);
+            auto opening = qCoro(gate.get(), &velk::detail::WebsiteUpdatesLatch::opened);
             co_await std::move(opening);
         }
         if (epoch != *epochs)
@@ -106,13 +106,13 @@ public:
     }
 
 private:
-    static std::shared_ptr<detail::WebsiteUpdatesLatch> makeGate()
+    static std::shared_ptr<velk::detail::WebsiteUpdatesLatch> makeGate()
     {
-        auto gate = std::make_shared<detail::WebsiteUpdatesLatch>();
+        auto gate = std::make_shared<velk::detail::WebsiteUpdatesLatch>();
         gate->pending = 1;
         return gate;
     }
-    std::shared_ptr<detail::WebsiteUpdatesLatch> m_gate = makeGate();
+    std::shared_ptr<velk::detail::WebsiteUpdatesLatch> m_gate = makeGate();
     std::shared_ptr<quint64> m_epoch = std::make_shared<quint64>(0);
 };
 
