@@ -13,6 +13,7 @@
 #include "core/widgets/backdrop_blur.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/eliding_combo_box.h"
+#include "core/widgets/keyboard_navigation.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/presentation/shared/dashboard_palette.h"
 #include "support/contrast.h"
@@ -703,6 +704,8 @@ TEST(AppDropdown, TheKeyboardFocusDrawsARing)
 TEST(AppDropdown, TheRingStaysWhenItsMenuClosesBackOntoIt)
 {
     test::useBuiltIcons();
+    // The keyboard layer tells which focus the keys moved; without it no control shows a ring.
+    KeyboardNavigation::install();
     // Opened from the keyboard, closed with Escape or by choosing an entry: the keyboard is back on
     // the button and so is the mark that shows where it is.
     for (const Qt::Key closeKey : {Qt::Key_Escape, Qt::Key_Return}) {
