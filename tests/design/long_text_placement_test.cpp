@@ -55,7 +55,8 @@ void expectPlacedInOrder(const LongTextPlacement& placement, const std::string& 
         ASSERT_EQ(placement.top(index + 1), top + height) << step << ", piece " << index;
         if (height > 0) {
             ASSERT_EQ(placement.firstStartingBelow(top) - 1, index) << step << ", piece " << index;
-            ASSERT_EQ(placement.firstStartingBelow(top + height - 1) - 1, index) << step << ", piece " << index;
+            ASSERT_EQ(placement.firstStartingBelow(top + height - 1) - 1, index)
+                << step << ", piece " << index;
         }
     }
     EXPECT_EQ(placement.total(), placement.top(placement.size())) << step;
@@ -159,7 +160,8 @@ TEST(LongTextPlacement, ANewWidthMovesEveryPieceAtOnceThenAShareATurn)
     int turns = 0;
     while (placement.reestimate()) {
         ++turns;
-        ASSERT_LE(placement.reestimated() - reestimated, qint64(turns) * LongTextPlacement::kReestimatedPerTurn);
+        ASSERT_LE(placement.reestimated() - reestimated,
+                  qint64(turns) * LongTextPlacement::kReestimatedPerTurn);
         if (turns == 1) {
             // Near the place first: the pieces around it are done, the text's two ends not yet.
             for (int index = near - 50; index <= near + 50; ++index)
