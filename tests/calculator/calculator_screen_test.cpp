@@ -10,8 +10,11 @@
 #include "features/toolbox/presentation/tools/calculator_history_page.h"
 #include "features/toolbox/presentation/tools/tool_text_fields.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
@@ -193,6 +196,36 @@ TEST_F(CalculatorScreenTest, ScientificGroupsAreMadeWhenFirstShown)
     EXPECT_LT(page->keypad()->shownGroup()->geometry().bottom(),
               page->keypad()->basicKeys()->geometry().top());
     EXPECT_FALSE(page->keypad()->key(QStringLiteral("MC"))->toolTip().isEmpty());
+}
+
+// Near the foot of a short window the functions menu opens above its button, inside the window
+// and on the screen.
+TEST_F(CalculatorScreenTest, TheGroupMenuStaysInsideAShortWindow)
+{
+    CalculatorContent* page = show(true, 420);
+    page->toggleScientific();
+    drainEvents();
+    QPushButton* button = page->groupButton();
+    ASSERT_TRUE(button->isVisible());
+    // The window cannot be that short: it stands low on the screen instead, which cuts it.
+    const QRect screen = window->screen()->availableGeometry();
+    window->move(window->x(),
+                 screen.bottom() - button->mapTo(window.get(), QPoint(0, button->height())).y() - 24);
+    drainEvents();
+    const QRect inside = QRect(window->mapToGlobal(QPoint(0, 0)), window->size()).intersected(screen);
+    const QRect opener(button->mapToGlobal(QPoint(0, 0)), button->size());
+    ASSERT_TRUE(inside.contains(opener));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return menu && menu->isVisible();
+    }));
+    ASSERT_LE(menu->height(), opener.top() - inside.top());
+    ASSERT_GT(menu->height(), inside.bottom() - opener.bottom());
+    EXPECT_LE(menu->geometry().bottom(), opener.top() - 1);
+    EXPECT_GE(menu->geometry().top(), inside.top());
+    menu->close();
 }
 
 TEST_F(CalculatorScreenTest, ScientificKeysAndTheirPlace)

@@ -235,9 +235,8 @@ void DirectoryPageSearch::openEngineMenu()
             openWebsite(m_page, searchAddress(engine, text), m_services.links);
         });
     }
-    QToolButton* button = m_controls.webSearch;
-    const bool rtl = m_page->layoutDirection() == Qt::RightToLeft;
-    menu->popup(button->mapToGlobal(QPoint(rtl ? button->width() : 0, button->height())));
+    // Inside the window, above the button when there is no room under it.
+    menu->popup(appMenuGeometry(m_controls.webSearch, menu->sizeHint()).topLeft());
 }
 
 void DirectoryPageSearch::openWebSearch(SearchEngine engine)

@@ -7,6 +7,7 @@
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
+#include "core/widgets/app_dropdown.h"
 #include "core/widgets/app_heading.h"
 #include "core/widgets/app_text_link.h"
 #include "core/widgets/centred_column_layout.h"
@@ -431,7 +432,8 @@ void WebsiteDetails::openMenu()
     const QRect button(m_more->mapTo(window(), QPoint(0, 0)), m_more->size());
     int left = layoutDirection() == Qt::RightToLeft ? button.left() : button.right() + 1 - size.width();
     left = std::clamp(left, 0, std::max(0, window()->width() - size.width()));
-    menu->popup(window()->mapToGlobal(QPoint(left, button.bottom() + 1)));
+    // Above the button when the window has no room under it.
+    menu->popup(QPoint(window()->mapToGlobal(QPoint(left, 0)).x(), appMenuGeometry(m_more, size).top()));
 }
 
 } // namespace velk

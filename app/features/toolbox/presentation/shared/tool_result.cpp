@@ -8,6 +8,7 @@
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
 #include "core/text/text_measures.h"
+#include "core/widgets/app_dropdown.h"
 #include "core/widgets/app_heading.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/growing_text_view.h"
@@ -325,6 +326,8 @@ void ToolResult::showMenu()
     QPoint at = m_more->mapToGlobal(corner);
     if (!rtl)
         at.rx() -= m_menu->sizeHint().width();
+    // Above the button when the window has no room under it.
+    at.setY(appMenuGeometry(m_more, m_menu->sizeHint()).top());
     m_menu->popup(at);
 }
 

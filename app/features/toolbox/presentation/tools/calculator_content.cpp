@@ -9,6 +9,7 @@
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
 #include "core/text/text_measures.h"
+#include "core/widgets/app_dropdown.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/application/calculator_state.h"
@@ -341,7 +342,10 @@ QWidget* CalculatorContent::buildToolbar()
             action->setChecked(group == m_group);
             connect(action, &QAction::triggered, this, [this, group] { setGroup(group); });
         }
-        menu->popup(m_groupButton->mapToGlobal(QPoint(0, m_groupButton->height())));
+        // Above the button when the window has no room under it.
+        QPoint at = m_groupButton->mapToGlobal(QPoint(0, m_groupButton->height()));
+        at.setY(appMenuGeometry(m_groupButton, menu->sizeHint()).top());
+        menu->popup(at);
     });
     flow->addWidget(m_groupButton);
     return bar;
