@@ -238,6 +238,22 @@ TEST(ModelClient, ABodyCutShortAfterASuccessIsAnIncompleteReply)
     EXPECT_EQ(failureOf(rig.request(rig.model()).error), ModelFailure::server);
 }
 
+// A head that breaks HTTP or passes the HTTP layer's bounds is a protocol failure, reported as one
+// of the connection; an informational head before the answer changes nothing.
+TEST(ModelClient, AMalformedHeadIsANetworkFailureAndAnInformationalOneIsSkipped)
+{
+    ClientRig rig;
+    rig.server.queueScript(kChatPath,
+                           HttpScript().write("HTTP/1.1 200 OK\r\nX-Big: " + QByteArray(1024 * 1024, 'b') +
+                                              "\r\nContent-Length: 2\r\n\r\n{}"));
+    EXPECT_EQ(failureOf(rig.request(rig.model()).error), ModelFailure::network);
+    rig.server.queueScript(kChatPath,
+                           HttpScript().head(102, {}).then(HttpScript::response(200, "{\"a\":1}")));
+    const auto answered = rig.request(rig.model());
+    ASSERT_FALSE(answered.error) << errorMessage(answered.error);
+    EXPECT_EQ((*answered.value)["a"].asInteger(), 1);
+}
+
 TEST(ModelClient, ReadsARepliesUpToTheCapAndNotOneByteMore)
 {
     ClientRig rig;

@@ -1,6 +1,6 @@
 #include "http_test_support.h"
 
-#include "platform/qt_network.h"
+#include "platform/network_module/http_wire.h"
 #include "support/packed_bodies.h"
 #include "support/qt_message_capture.h"
 #include "support/run_task.h"
@@ -67,7 +67,7 @@ TEST(HttpClient, RedirectsComeBackWithTheirLocationAndAreNeverFollowed)
     }
 }
 
-// Qt merges repeated fields before we see them: most are joined with ", ", but of several
+// Repeated fields arrive merged as Qt Network merged them: most are joined with ", ", but of several
 // "location" fields only the last survives, so two locations look like one. This pins that
 // behaviour; a caller that must refuse several locations cannot rely on this layer to see them.
 TEST(HttpClient, OfSeveralLocationFieldsOnlyTheLastOneArrives)
@@ -175,6 +175,217 @@ TEST(HttpClient, ABodyCutShortIsANetworkFailureWithItsStatus)
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->kind(), HttpErrorKind::network);
     EXPECT_EQ(outcome.error->status(), 200);
+}
+
+// Informational heads say how the answer is coming; the answer is the head after them. 101 ends
+// HTTP on the connection, so it is the answer itself.
+TEST(HttpClient, InformationalHeadsAreSkippedUntilTheFinalOne)
+{
+    struct Case {
+        const char* name;
+        HttpScript script;
+        int status;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"100 then 200", HttpScript().head(100, {}).then(HttpScript::response(200, "final")), 200, "final"},
+        {"102 then 200", HttpScript().head(102, {}).pause(50).head(200, {{"Content-Length", "0"}}), 200, ""},
+        {"103 with its hints, then 200 with a body",
+         HttpScript()
+             .head(103, {{"Link", "</style.css>; rel=preload"}})
+             .head(200, {{"Content-Length", "4"}, {"Content-Type", "text/plain"}})
+             .write("body"),
+         200, "body"},
+        {"several in a row, the last one cut into pieces",
+         HttpScript()
+             .head(100, {})
+             .head(102, {})
+             .write("HTTP/1.1 103 Ea")
+             .pause(50)
+             .write("rly Hints\r\n\r\n")
+             .head(404, {{"Content-Length", "7"}})
+             .write("missing"),
+         404, "missing"},
+        {"101 is the answer", HttpScript().head(101, {{"Upgrade", "websocket"}}).write("not HTTP").hang(),
+         101, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedHttpServer server;
+        server.setScript("/", c.script);
+        QList<int> heads;
+        HttpRequest request = getRequest(server.url("/"));
+        request.onHead = [&heads](const HttpResponseHead& head) {
+            heads.append(head.status);
+            return HttpFlow::proceed;
+        };
+        const HttpOutcome outcome = sendAndWait(HttpClient(), request);
+        ASSERT_TRUE(outcome.response) << outcome.error->what();
+        EXPECT_EQ(heads, QList<int>{c.status});
+        EXPECT_EQ(outcome.response->status, c.status);
+        EXPECT_EQ(outcome.response->body, c.body);
+        EXPECT_TRUE(outcome.response->complete);
+        EXPECT_EQ(outcome.response->header("link"), std::nullopt);
+    }
+}
+
+// A head past one of its bounds (a line, the number of lines, its size), or one that is not HTTP,
+// fails as malformed without a status, however it is sent; a head at its bounds is read.
+TEST(HttpClient, AHeadPastItsBoundsIsAMalformedResponse)
+{
+    const HttpHeadLimits limits;
+    const QByteArray fillerName = "X-Filler: ";
+    HttpScript manyLines;
+    manyLines.write("HTTP/1.1 200 OK\r\n");
+    for (int i = 0; i < 10000; ++i)
+        manyLines.write("X-Line-" + QByteArray::number(i) + ": v\r\n");
+    manyLines.write("Content-Length: 0\r\n\r\n");
+    HttpScript tooBig;
+    tooBig.write("HTTP/1.1 200 OK\r\n");
+    for (qsizetype sent = 0; sent <= limits.totalBytes; sent += limits.lineBytes)
+        tooBig.write(fillerName + QByteArray(limits.lineBytes - fillerName.size(), 'f') + "\r\n");
+    tooBig.write("Content-Length: 0\r\n\r\n");
+    HttpScript oneLinePast;
+    oneLinePast.write("HTTP/1.1 200 OK\r\n");
+    for (qsizetype i = 0; i <= limits.lines; ++i)
+        oneLinePast.write("X-Line: v\r\n");
+    oneLinePast.write("\r\n");
+
+    struct Case {
+        const char* name;
+        HttpScript script;
+    };
+    const Case cases[] = {
+        {"a field line of 1 MiB", HttpScript().write("HTTP/1.1 200 OK\r\nX-Big: " + QByteArray(kMiB, 'b') +
+                                                     "\r\nContent-Length: 0\r\n\r\n")},
+        {"a field line one byte past its bound",
+         HttpScript().write("HTTP/1.1 200 OK\r\n" + fillerName +
+                            QByteArray(limits.lineBytes - fillerName.size() + 1, 'b') + "\r\n\r\n")},
+        {"a status line of 1 MiB", HttpScript().write("HTTP/1.1 200 " + QByteArray(kMiB, 'r') + "\r\n\r\n")},
+        {"10,000 field lines", manyLines},
+        {"one field line past the count", oneLinePast},
+        {"lines within their bound past the head's size", tooBig},
+        {"an informational head past its bound",
+         HttpScript()
+             .write("HTTP/1.1 103 Early Hints\r\nLink: " + QByteArray(kMiB, 'l') + "\r\n\r\n")
+             .then(HttpScript::response(200, "late"))},
+        {"not HTTP at all", HttpScript().write("SSH-2.0-OpenSSH_9.0\r\n\r\n")},
+        {"a field line without a colon", HttpScript().write("HTTP/1.1 200 OK\r\nno colon here\r\n\r\n")},
+        {"a bare CR inside a field", HttpScript().write("HTTP/1.1 200 OK\r\nX-A: one\rX-B: two\r\n\r\n")},
+        {"lengths that disagree",
+         HttpScript().write("HTTP/1.1 200 OK\r\nContent-Length: 4\r\nContent-Length: 5\r\n\r\nbody")},
+        {"a length that is not a number",
+         HttpScript().write("HTTP/1.1 200 OK\r\nContent-Length: -4\r\n\r\nbody")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedHttpServer server;
+        server.setScript("/", c.script);
+        bool headSeen = false;
+        HttpRequest request = getRequest(server.url("/"));
+        request.onHead = [&headSeen](const HttpResponseHead&) {
+            headSeen = true;
+            return HttpFlow::proceed;
+        };
+        const HttpOutcome outcome = sendAndWait(HttpClient(), request);
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->kind(), HttpErrorKind::malformedResponse) << outcome.error->what();
+        EXPECT_EQ(outcome.error->status(), std::nullopt);
+        EXPECT_FALSE(headSeen);
+        EXPECT_TRUE(waitUntil([&] { return server.openConnectionCount() == 0; }));
+    }
+
+    HttpScript atBounds;
+    atBounds.write("HTTP/1.1 200 OK\r\n");
+    atBounds.write(fillerName + QByteArray(limits.lineBytes - fillerName.size(), 'f') + "\r\n");
+    for (qsizetype i = 2; i < limits.lines; ++i)
+        atBounds.write("X-Line: v\r\n");
+    atBounds.write("Content-Length: 2\r\n\r\nok");
+    ScriptedHttpServer server;
+    server.setScript("/", atBounds);
+    const HttpOutcome outcome = sendAndWait(HttpClient(), getRequest(server.url("/")));
+    ASSERT_TRUE(outcome.response) << outcome.error->what();
+    EXPECT_EQ(outcome.response->body, "ok");
+    EXPECT_EQ(outcome.response->header("x-filler")->size(), limits.lineBytes - fillerName.size());
+    EXPECT_EQ(outcome.response->header("x-line")->count(','), limits.lines - 3);
+}
+
+// A body ends where its framing says: its declared length, its last chunk, or the connection's
+// close when it has neither. Framing that breaks or a connection that closes early is a network
+// failure with the status that had arrived.
+TEST(HttpClient, ABodyEndsWhereItsFramingSays)
+{
+    struct Case {
+        const char* name;
+        HttpScript script;
+        std::optional<QByteArray> body;
+    };
+    const HttpHeaderList chunked = {{"Transfer-Encoding", "chunked"}, {"Connection", "close"}};
+    const Case cases[] = {
+        {"declared length", HttpScript::slowBody(200, {"hel", "lo"}, 20), "hello"},
+        {"declared length, more sent after it",
+         HttpScript().head(200, {{"Content-Length", "5"}}).write("helloTRAILING").hang(), "hello"},
+        {"chunked, with extensions and trailers",
+         HttpScript()
+             .head(200, chunked)
+             .write("5;name=value\r\nhello\r\n")
+             .pause(20)
+             .write("6\r\n world\r\n0\r\nX-Checksum: abc\r\n\r\n"),
+         "hello world"},
+        {"chunked, cut anywhere",
+         HttpScript()
+             .head(200, chunked)
+             .write("00")
+             .pause(20)
+             .write("5\r")
+             .pause(20)
+             .write("\nhel")
+             .pause(20)
+             .write("lo\r")
+             .pause(20)
+             .write("\n0\r\n")
+             .pause(20)
+             .write("\r\n"),
+         "hello"},
+        {"until the connection closes", HttpScript::untilClose(200, "hello"), "hello"},
+        {"until the connection closes, with nothing", HttpScript::untilClose(200, {}), ""},
+        {"declared length cut short", HttpScript::closeMidBody(200, 100, "hello"), std::nullopt},
+        {"chunked, closed before the last chunk", HttpScript().head(200, chunked).chunk("hello"),
+         std::nullopt},
+        {"chunked, closed inside a chunk", HttpScript().head(200, chunked).write("a\r\nhello"), std::nullopt},
+        {"a chunk size that is not a number",
+         HttpScript().head(200, chunked).write("zz\r\nhello\r\n0\r\n\r\n"), std::nullopt},
+        {"a chunk longer than its size", HttpScript().head(200, chunked).write("3\r\nhello\r\n0\r\n\r\n"),
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool streamed : {false, true}) {
+            SCOPED_TRACE(streamed ? "streamed" : "kept");
+            ScriptedHttpServer server;
+            server.setScript("/", c.script);
+            HttpRequest request = getRequest(server.url("/"));
+            QByteArray handedOn;
+            if (streamed) {
+                request.onChunk = [&handedOn](const QByteArray& chunk) {
+                    handedOn += chunk;
+                    return HttpFlow::proceed;
+                };
+            }
+            const HttpOutcome outcome = sendAndWait(HttpClient(), request);
+            if (!c.body) {
+                ASSERT_TRUE(outcome.error);
+                EXPECT_EQ(outcome.error->kind(), HttpErrorKind::network);
+                EXPECT_EQ(outcome.error->status(), 200);
+                continue;
+            }
+            ASSERT_TRUE(outcome.response) << outcome.error->what();
+            EXPECT_TRUE(outcome.response->complete);
+            EXPECT_EQ(streamed ? handedOn : outcome.response->body, *c.body);
+            EXPECT_EQ(outcome.response->bodyBytes, c.body->size());
+            EXPECT_TRUE(waitUntil([&] { return server.openConnectionCount() == 0; }));
+        }
+    }
 }
 
 TEST(HttpClient, ARefusedConnectionIsANetworkFailure)
@@ -852,21 +1063,15 @@ TEST(HttpClient, DebugLinesNameTheOriginButNeverThePathQueryOrKeys)
     EXPECT_FALSE(all.contains(QStringLiteral("private"))) << all.toStdString();
 }
 
-TEST(HttpClient, AHeadThatNeverEndsEndsAtTheDeadlineWithoutWaitingOnTheCaller)
+TEST(HttpClient, AHeadThatNeverEndsEndsAtTheDeadline)
 {
-    // Header lines keep coming and the head never ends. Tearing the exchange's network access
-    // manager down waits for Qt's HTTP thread, which was 5 s of the UI thread when it happened there.
+    // Header lines trickle in within the head's bounds and the head never ends.
     HttpScript endless;
     endless.write("HTTP/1.1 200 OK\r\n");
-    for (int i = 0; i < 4000; ++i)
-        endless.write("X-Filler-" + QByteArray::number(i) + ": " + QByteArray(1024, 'f') + "\r\n").pause(1);
+    for (int i = 0; i < 100; ++i)
+        endless.write("X-Filler-" + QByteArray::number(i) + ": " + QByteArray(64, 'f') + "\r\n").pause(20);
     ScriptedHttpServer server;
     server.setScript("/endless-head", endless.hang());
-    const QtNetwork* network = runTask(loadQtNetwork()).value.value_or(nullptr);
-    ASSERT_NE(network, nullptr);
-    int onCallerBefore = 0;
-    int elsewhereBefore = 0;
-    network->velk_http_transport_teardowns(&onCallerBefore, &elsewhereBefore);
 
     const QtMessageCapture capture;
     HttpRequest request = getRequest(server.url("/endless-head"));
@@ -874,15 +1079,8 @@ TEST(HttpClient, AHeadThatNeverEndsEndsAtTheDeadlineWithoutWaitingOnTheCaller)
     const HttpOutcome outcome = sendAndWait(HttpClient(), request);
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->kind(), HttpErrorKind::deadline) << outcome.error->what();
-
-    // The manager is torn down after the exchange has ended, and never on the caller's thread.
-    int onCaller = 0;
-    int elsewhere = 0;
-    EXPECT_TRUE(waitUntil([&] {
-        network->velk_http_transport_teardowns(&onCaller, &elsewhere);
-        return elsewhere > elsewhereBefore;
-    }));
-    EXPECT_EQ(onCaller, onCallerBefore);
+    EXPECT_EQ(outcome.error->status(), std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return server.openConnectionCount() == 0; }));
     settle();
     EXPECT_EQ(capture.taken(), QStringList());
 }

@@ -12,6 +12,14 @@ namespace {
 QByteArray scriptedReason(int status)
 {
     switch (status) {
+    case 100:
+        return "Continue";
+    case 101:
+        return "Switching Protocols";
+    case 102:
+        return "Processing";
+    case 103:
+        return "Early Hints";
     case 200:
         return "OK";
     case 301:
@@ -90,12 +98,27 @@ HttpScript& HttpScript::hang()
     return *this;
 }
 
+HttpScript& HttpScript::then(const HttpScript& next)
+{
+    m_steps.append(next.m_steps);
+    return *this;
+}
+
 HttpScript HttpScript::response(int status, QByteArray body, HttpHeaderList headers)
 {
     headers.emplaceBack("Content-Length", QByteArray::number(body.size()));
     headers.emplaceBack("Connection", "close");
     HttpScript script;
     script.head(status, headers);
+    if (!body.isEmpty())
+        script.write(std::move(body));
+    return script;
+}
+
+HttpScript HttpScript::untilClose(int status, QByteArray body)
+{
+    HttpScript script;
+    script.head(status, {{"Connection", "close"}});
     if (!body.isEmpty())
         script.write(std::move(body));
     return script;

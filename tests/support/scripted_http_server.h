@@ -51,9 +51,13 @@ public:
     HttpScript& waitForRelease();
     // Keeps the connection open and says nothing more.
     HttpScript& hang();
+    // The steps of `next` after these (an informational head before a whole response).
+    HttpScript& then(const HttpScript& next);
 
     // A whole response with "content-length" and "connection: close" added after `headers`.
     static HttpScript response(int status, QByteArray body = {}, HttpHeaderList headers = {});
+    // A body with neither a length nor chunks: it ends where the connection closes.
+    static HttpScript untilClose(int status, QByteArray body);
     static HttpScript redirect(int status, const QByteArray& location);
     // The declared body sent in pieces with a pause after each.
     static HttpScript slowBody(int status, const QList<QByteArray>& pieces, int pauseMs);

@@ -13,9 +13,9 @@
 
 namespace velk {
 
-// The one way Velk talks HTTP. Each send runs on a network access manager of its own that is
-// torn down when the exchange ends, so nothing (connection, cookie, cache) is shared between
-// requests. Redirects are never followed: a 3xx comes back as a response with its location.
+// The one way Velk talks HTTP. Each send runs on a connection of its own that is dropped when the
+// exchange ends, so nothing (connection, cookie, cache) is shared between requests. Redirects are
+// never followed: a 3xx comes back as a response with its location.
 //
 // A client is a cheap value: the root makes one and hands copies to the features; tests make one
 // that trusts their own certificate authority.

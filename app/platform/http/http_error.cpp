@@ -23,6 +23,8 @@ QString httpErrorKindName(HttpErrorKind kind)
         return QStringLiteral("tls");
     case HttpErrorKind::network:
         return QStringLiteral("network");
+    case HttpErrorKind::malformedResponse:
+        return QStringLiteral("malformedResponse");
     case HttpErrorKind::tooLarge:
         return QStringLiteral("tooLarge");
     }

@@ -30,6 +30,9 @@ enum class HttpErrorKind {
     tls,
     // Any other failure of the connection or of the HTTP protocol, including a body cut short.
     network,
+    // A response head that breaks HTTP's rules or passes this layer's bounds on a line, on the
+    // number of lines or on its size, or whose body's length cannot be told.
+    malformedResponse,
     // The body passed the request's cap.
     tooLarge,
 };

@@ -19,7 +19,7 @@ bool httpExchangeAddressUsable(const QUrl& url)
            !url.host().isEmpty();
 }
 
-// Qt writes header fields as given, so a line break in one would start a field (or a request) of
+// Header fields go out as given, so a line break in one would start a field (or a request) of
 // its own.
 bool httpExchangeHeadersSafe(const HttpHeaderList& headers)
 {
@@ -105,7 +105,7 @@ HttpExchange::~HttpExchange()
 void HttpExchange::stopReply()
 {
     m_lookup.reset();
-    // The transport aborts a reply that still runs and drops what Qt had queued for it.
+    // Deleting the transport drops its connection at once.
     m_transport.reset();
 }
 
@@ -213,8 +213,8 @@ void HttpExchange::open(const QString& address)
     outgoing.method = m_request.method.toUpper();
     outgoing.url = m_request.url;
     outgoing.headers = m_request.headers;
-    // Qt would unpack gzip and deflate on its own, where a body that unpacks to gigabytes is out of
-    // reach of our cap and our slices; asking for them ourselves leaves the bytes as they came.
+    // Unpacked here a chunk at a time, so a body that unpacks to gigabytes stays within reach of
+    // the cap and of the slices.
     if (!httpExchangeNamesEncoding(m_request.headers)) {
         outgoing.headers.emplaceBack("Accept-Encoding", "gzip, deflate");
         m_decodes = true;
@@ -222,7 +222,7 @@ void HttpExchange::open(const QString& address)
     outgoing.body = m_request.body;
     outgoing.closeConnection = m_request.closeConnection;
     outgoing.extraCaPem = m_extraCaPem;
-    // Bounds what Qt holds for us between reads, so a large body never piles up unread.
+    // Bounds what the transport holds for us between reads, so a large body never piles up unread.
     outgoing.readBufferBytes = HttpClient::chunkBytes;
     QtHttpTransportEvents events;
     events.connected = [this] { connectionUp(); };
@@ -378,14 +378,17 @@ void HttpExchange::replyFinished()
 void HttpExchange::bodyEnded()
 {
     const QtHttpTransportEnd end = m_transport->end();
-    if (end == QtHttpTransportEnd::success || (m_headSeen && end == QtHttpTransportEnd::statusError)) {
-        // A coded body cut short, or with bytes after its end, is as broken as a short one; so is a
-        // success's body that ends before the length its head declared (Qt does not always say so
-        // when the connection closes early). An error status means what it says however its body ends.
+    if (end == QtHttpTransportEnd::success) {
+        // A coded body cut short, or with bytes after its end, is as broken as a short one. The
+        // declared length is checked again here although the transport frames the body by it.
         if ((m_decoder && !m_decoder->complete()) || endsShort())
             fail(HttpErrorKind::network);
         else
             succeed(true);
+        return;
+    }
+    if (end == QtHttpTransportEnd::malformed) {
+        fail(HttpErrorKind::malformedResponse);
         return;
     }
     if (retryNextAddress(end))

@@ -10,11 +10,11 @@
 
 namespace velk {
 
-// The status line and header fields of a response, as Qt hands them over.
+// The status line and header fields of the final response head (informational heads are skipped).
 //
-// Qt merges repeated fields before we see them: most are joined with ", ", "set-cookie" values with
-// a line feed, and of several "location" fields only the last one is kept. So a response with two
-// location headers cannot be told from one with the last of them; see README.md.
+// Repeated fields arrive merged, as Qt Network merged them: most are joined with ", ", "set-cookie"
+// values with a line feed, and of several "location" fields only the last one is kept. So a response
+// with two location headers cannot be told from one with the last of them; see README.md.
 struct HttpResponseHead {
     int status = 0;
     QByteArray reason;

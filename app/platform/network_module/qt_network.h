@@ -23,27 +23,30 @@ class QObject;
 
 namespace velk {
 
-// One HTTP exchange as Qt Network sends it.
+// One HTTP/1.1 exchange over a TCP (or TLS) connection of its own.
 struct QtHttpTransportRequest {
     QByteArray method;
     QUrl url;
     HttpHeaderList headers;
     QByteArray body;
-    // "Connection: close" on HTTP/1.1.
+    // "Connection: close"; otherwise "Connection: Keep-Alive" (the connection still goes at the end).
     bool closeConnection = false;
     // PEM certificates trusted besides the system's authorities.
     QList<QByteArray> extraCaPem;
-    // What Qt may hold unread between reads.
+    // Body bytes held unread at most; the connection is read no further while they wait. Zero: no bound.
     qint64 readBufferBytes = 0;
-    // When set, the connection goes to this address and nowhere else (no proxy, no lookup of its
-    // own); the URL's host is still sent as "Host" and checked against the TLS certificate.
+    // When set, the connection goes to this address and nowhere else (no lookup of its own); the
+    // URL's host is still sent as "Host", named to the server (SNI) and checked against the TLS
+    // certificate. Never through a proxy either way.
     QString connectAddress;
 };
 
-// Called from inside the reply's signals, on the thread that started the exchange.
+// Called from inside the socket's signals (or a queued call), on the thread that started the
+// exchange; never from inside read().
 struct QtHttpTransportEvents {
-    // The TLS handshake is done (https) or the request went out (http).
+    // The TLS handshake is done (https) or the connection is up and the request written (http).
     std::function<void()> connected;
+    // The final head arrived (informational heads are skipped, 101 is final).
     std::function<void()> headChanged;
     std::function<void()> readable;
     std::function<void()> finished;
@@ -54,20 +57,23 @@ struct QtHttpTransportEvents {
 struct QtHttpTransportHead {
     int status = 0;
     QByteArray reason;
+    // Repeated fields merged (see httpMergedFields in http_wire.h).
     HttpHeaderList headers;
 };
 
-// How a finished reply ended: without an error, with an error that only restates its status, in
-// the TLS handshake, or in any other failure.
-enum class QtHttpTransportEnd { success, statusError, tlsHandshake, failed };
+// How a finished exchange ended: its body read to its end, the TLS handshake failed, a head broke
+// HTTP's rules or passed its bounds (or its body's length could not be told), or any other failure
+// (refused, reset, closed or broken framing before the body's end).
+enum class QtHttpTransportEnd { success, tlsHandshake, malformed, failed };
 
-// The reply of one exchange over a network access manager of its own. Deleting it aborts the reply
-// when it still runs and drops its connection; it must not be deleted from inside one of its events.
+// The reply of one exchange. Deleting it drops its connection at once; it must not be deleted
+// from inside one of its events.
 class QtHttpTransport {
 public:
     virtual ~QtHttpTransport() = default;
-    // The status line and fields, once the head has arrived.
+    // The final head's status line and fields, once it has arrived.
     virtual std::optional<QtHttpTransportHead> head() const = 0;
+    // Body bytes ready, unframed (chunked undone, content codings left alone).
     virtual qint64 bytesAvailable() const = 0;
     virtual QByteArray read(qint64 maxBytes) = 0;
     virtual QtHttpTransportEnd end() const = 0;
@@ -120,10 +126,6 @@ public:
 extern "C" Q_DECL_EXPORT velk::QtHttpTransport*
 velk_http_transport_start(const velk::QtHttpTransportRequest* request, velk::QtHttpTransportEvents* events);
 
-// How many network access managers of ended exchanges were torn down so far on the thread that ran
-// the exchange (none should be: that may wait on Qt's HTTP thread) and elsewhere.
-extern "C" Q_DECL_EXPORT void velk_http_transport_teardowns(int* onCaller, int* elsewhere);
-
 // The connectivity now as reachability and medium; false when no backend loads. `kinds` gets the
 // values of the application's ConnectionKind: empty for unknown.
 extern "C" Q_DECL_EXPORT bool velk_connectivity_now(QList<int>* kinds);
@@ -148,7 +150,6 @@ extern "C" Q_DECL_EXPORT QObject* velk_lookup_host(const QString* host,
 // The entries, for the table the application resolves them into.
 #define VELK_QT_NETWORK_ENTRIES(X)                                                                           \
     X(velk_http_transport_start)                                                                             \
-    X(velk_http_transport_teardowns)                                                                         \
     X(velk_connectivity_now)                                                                                 \
     X(velk_connectivity_watch)                                                                               \
     X(velk_tcp_listen) X(velk_interface_addresses) X(velk_same_address) X(velk_lookup_host)

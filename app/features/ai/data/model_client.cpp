@@ -53,6 +53,9 @@ ModelFailure modelClientFailureOf(const HttpError& error)
         if (error.status() && *error.status() >= 200 && *error.status() <= 299)
             return ModelFailure::incomplete;
         return ModelFailure::network;
+    case HttpErrorKind::malformedResponse:
+        // An HTTP protocol error, as a connection failure is.
+        return ModelFailure::network;
     case HttpErrorKind::tooLarge:
         return ModelFailure::invalidResponse;
     case HttpErrorKind::invalidAddress:

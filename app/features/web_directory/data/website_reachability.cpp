@@ -41,6 +41,7 @@ QCoro::Task<bool> WebsiteReachability::check(QUrl uri)
         case HttpErrorKind::cancelled:
         case HttpErrorKind::tls:
         case HttpErrorKind::network:
+        case HttpErrorKind::malformedResponse:
             co_return false;
         case HttpErrorKind::tooLarge:
             // A head arrived before the body overran the cap: the origin answered.
