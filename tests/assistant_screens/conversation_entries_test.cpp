@@ -917,9 +917,25 @@ int topParagraphOf(const LongTextView* text, QWidget* viewport)
 // A long reply that ends while the reader is scrolled up into it keeps the passage read at the top:
 // the finished reply, written out in its own formats (marks gone, lines wrapped anew), shows the
 // same paragraph where the streamed text showed it, and the view does not run to the reply's end.
-TEST_F(EntriesTest, AReplyEndingWhileReadInsideItKeepsThePassageAtTheTop)
+// In a chat with earlier entries, and as the first reply of a new chat right after the start.
+class ReplyEndTest : public EntriesTest {
+protected:
+    void readInsideAReplyAsItEnds(int earlier);
+};
+
+TEST_F(ReplyEndTest, AReplyEndingWhileReadInsideItKeepsThePassageAtTheTop)
 {
-    seedLongChat(state->currentChat(), 4);
+    readInsideAReplyAsItEnds(4);
+}
+
+TEST_F(ReplyEndTest, TheFirstReplyAfterAStartEndingWhileReadInsideItKeepsThePassage)
+{
+    readInsideAReplyAsItEnds(0);
+}
+
+void ReplyEndTest::readInsideAReplyAsItEnds(int earlier)
+{
+    seedLongChat(state->currentChat(), earlier);
     makeEntries();
     auto outcome = send(QStringLiteral("a long answer, please"));
     RequestPointer request = lastRequest();
@@ -1014,6 +1030,97 @@ TEST_F(EntriesTest, ALanguageChangeKeepsThePassageOfALongReplyAtTheTop)
         runUntilWritten(markdown);
         ASSERT_TRUE(markdown->complete());
         settle();
+        EXPECT_TRUE(onTopLine(markdown, entries->viewport(), read))
+            << "top " << topSpotOf(markdown, entries->viewport()).piece << ":"
+            << topSpotOf(markdown, entries->viewport()).position << ", read " << read.piece << ":"
+            << read.position;
+    }
+    Localization::instance().setLanguage(AppLanguage::english);
+}
+
+// Runs turns until every built entry's text is written whole and the rows have stayed the same for a
+// few turns: the entries near the view are built one a turn and each long reply is parsed on a pool
+// thread first, so neither a count of turns nor a time bounds the wait.
+void runUntilEntriesWritten(ConversationEntries* entries)
+{
+    QTimer wake;
+    wake.start(5);
+    QList<QWidget*> before;
+    int quiet = 0;
+    while (quiet < 4) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const QList<QWidget*> rows = entries->rows();
+        bool written = true;
+        for (QWidget* row : rows) {
+            for (const AssistantMarkdown* markdown : row->findChildren<AssistantMarkdown*>())
+                written = written && markdown->complete();
+        }
+        quiet = written && rows == before ? quiet + 1 : 0;
+        before = rows;
+    }
+}
+
+// A chat of several long replies: a change to Arabic (and back) writes them all again, and the reader
+// inside the middle one still reads the same line at the top of the view once it is written anew.
+TEST_F(EntriesTest, ALanguageChangeKeepsThePlaceInsideOneOfSeveralLongReplies)
+{
+    makeEntries();
+    auto chat = std::make_shared<Chat>();
+    QList<MessagePointer> replies;
+    for (int r = 0; r < 3; ++r) {
+        chat->messages.append(std::make_shared<const Message>(
+            Message::user(QStringLiteral("question %1").arg(r), localTime(2, 9 + r, 0))));
+        QString content;
+        for (int i = 0; i < 3000; ++i)
+            content += QStringLiteral("§%1: ").arg(r * 10000 + i) +
+                       QStringLiteral("words that wrap over several lines of the view ").repeated(1 + i % 5) +
+                       QStringLiteral("\n\n");
+        replies.append(std::make_shared<const Message>(
+            Message::assistant(replyOf(content), QUrl(QStringLiteral("http://127.0.0.1:1/v1")), std::nullopt,
+                               localTime(2, 9 + r, 1))));
+        chat->messages.append(replies.last());
+    }
+    state->switchChat(chat);
+    runUntilEntriesWritten(entries);
+    QScrollBar* bar = entries->verticalScrollBar();
+    // Into the middle reply: the entries shown tell whether it is above or below the view.
+    const auto inView = [this](const MessagePointer& entry) {
+        return entries->rowOf(entry) && entryRowInView(entries, entries->rowOf(entry));
+    };
+    // Heights change as entries are measured, so each step goes from where the view is; the step
+    // halves whenever the view passes the reply.
+    int step = bar->maximum() / 4;
+    int direction = -1;
+    for (int tries = 0; !inView(replies[1]); ++tries) {
+        ASSERT_LT(tries, 200);
+        const int wanted = inView(replies[0]) || inView(chat->messages[2]) ? 1 : -1;
+        if (wanted != direction)
+            step = std::max(1, step / 2);
+        direction = wanted;
+        bar->setValue(bar->value() + direction * step);
+        runUntilEntriesWritten(entries);
+    }
+    QWidget* row = entries->rowOf(replies[1]);
+    bar->setValue(row->y() + row->height() / 2);
+    runUntilEntriesWritten(entries);
+    AssistantMessage* message = entries->messageOf(replies[1]);
+    ASSERT_TRUE(message && message->body() && message->body()->markdown());
+    ASSERT_TRUE(entryRowInView(entries, entries->rowOf(replies[1])));
+    const LongTextView::Spot read = topSpotOf(message->body()->markdown(), entries->viewport());
+    ASSERT_GE(read.piece, 1);
+    const int paragraph = topParagraphOf(message->body()->markdown(), entries->viewport());
+    ASSERT_GT(paragraph, 10000);
+    ASSERT_LT(paragraph, 20000);
+
+    for (const AppLanguage language : {AppLanguage::arabic, AppLanguage::english}) {
+        SCOPED_TRACE(int(language));
+        Localization::instance().setLanguage(language);
+        runUntilEntriesWritten(entries);
+        message = entries->messageOf(replies[1]);
+        ASSERT_TRUE(message && message->body() && message->body()->markdown());
+        AssistantMarkdown* markdown = message->body()->markdown();
+        EXPECT_GT(entries->distanceFromBottom(), 0);
+        EXPECT_EQ(topParagraphOf(markdown, entries->viewport()), paragraph);
         EXPECT_TRUE(onTopLine(markdown, entries->viewport(), read))
             << "top " << topSpotOf(markdown, entries->viewport()).piece << ":"
             << topSpotOf(markdown, entries->viewport()).position << ", read " << read.piece << ":"

@@ -136,6 +136,25 @@ public:
         return hasHeightForWidth() ? std::max(heightForWidth(width), minimumSizeHint().height())
                                    : sizeHint().height();
     }
+    // Whether its text is written whole: a long reply is written a slice a turn, and its height
+    // grows until then.
+    bool written() const
+    {
+        const AssistantMarkdown* markdown = this->markdown();
+        return !markdown || markdown->complete();
+    }
+    // Whether its text is written whole and laid out in the row: until the row's layouts have
+    // given the text its width, the row's height leaves the text out.
+    bool settled() const
+    {
+        const AssistantMarkdown* markdown = this->markdown();
+        return !markdown || (markdown->complete() && markdown->isVisible() && markdown->width() > 0);
+    }
+    AssistantMarkdown* markdown() const
+    {
+        auto* message = qobject_cast<AssistantMessage*>(content);
+        return message && message->body() ? message->body()->markdown() : nullptr;
+    }
     QPushButton* time = nullptr;
     QWidget* content = nullptr;
 };
@@ -634,8 +653,19 @@ void ConversationEntries::relayout()
 
 void ConversationEntries::rememberAnchor()
 {
-    m_anchor = nullptr;
     const int viewTop = verticalScrollBar()->value() - m_offset;
+    // A text showing a passage again scrolls the view itself, by heights its entry has yet to
+    // take: the view stays anchored in that entry, however far into it.
+    if (m_textPlace && m_textPlace->shown) {
+        const auto held = std::find_if(m_items.begin(), m_items.end(),
+                                       [this](const Item& item) { return item.key == m_textPlace->key; });
+        if (held != m_items.end()) {
+            m_anchor = held->key;
+            m_anchorOffset = viewTop - held->top;
+            return;
+        }
+    }
+    m_anchor = nullptr;
     const auto found = std::upper_bound(m_items.begin(), m_items.end(), viewTop,
                                         [](int y, const Item& item) { return y < item.top + item.height; });
     if (found == m_items.end())
@@ -674,7 +704,12 @@ void ConversationEntries::showTextPlace(const void* key)
     LongTextView* text = row ? entryText(row->content) : nullptr;
     if (!text || text->pieceCount() == 0)
         return;
-    const TextPlace place = *std::exchange(m_textPlace, std::nullopt);
+    if (m_textPlace->shown)
+        return;
+    // Kept, shown, until the reader scrolls: its entry stays built while the text keeps the
+    // passage where it is and the heights around it settle.
+    m_textPlace->shown = true;
+    const TextPlace place = *m_textPlace;
     // Where the old text's place would fall in the new one, by its share of the pieces: the search
     // for the words starts there.
     const int pieces = text->pieceCount();
@@ -787,31 +822,23 @@ bool ConversationEntries::placeItems()
             made = true;
         }
         wanted.insert(item.key);
-        if (item.measuredWidth != width) {
-            const int height = row->heightAt(width);
-            item.measuredWidth = width;
-            resized = resized || height != item.height;
-            item.height = height;
-            remember(item);
-        }
+        if (item.measuredWidth != width)
+            resized = measure(item, row, width) || resized;
     }
-    // The live reply and the row holding the focus stay built out of view.
+    // The live reply, the row holding the focus and the one whose passage is still to be shown
+    // again stay built out of view.
     QWidget* focus = QApplication::focusWidget();
     for (Item& item : m_items) {
         EntryRow* row = m_built.value(item.key);
         if (!row || wanted.contains(item.key))
             continue;
-        if (item.message && !(focus && row->isAncestorOf(focus))) {
+        if (item.message && !(focus && row->isAncestorOf(focus)) &&
+            !(m_textPlace && m_textPlace->key == item.key)) {
             dropRow(item.key);
             continue;
         }
-        if (item.measuredWidth != width) {
-            const int height = row->heightAt(width);
-            resized = resized || height != item.height;
-            item.height = height;
-            item.measuredWidth = width;
-            remember(item);
-        }
+        if (item.measuredWidth != width)
+            resized = measure(item, row, width) || resized;
     }
     // The stand-in goes on the next turn, when the answer has its own row (or, out of view, keeps
     // its place); until then the answer's place is as tall as the stand-in, so nothing moves when
@@ -842,12 +869,40 @@ bool ConversationEntries::placeItems()
         if (!row && m_standIn && item.key == m_standInFor)
             row = m_standIn;
         if (row) {
-            const QRect place(inset, m_offset + item.top, width, item.height);
+            // A row still being written may be shorter than the room kept for it.
+            const int height =
+                item.measuredWidth == width ? item.height : std::min(item.height, row->heightAt(width));
+            const QRect place(inset, m_offset + item.top, width, height);
             if (row->geometry() != place)
                 row->setGeometry(place);
+            // While it is written a row off screen stays hidden: its text would keep the place of
+            // what follows it as it grows, and scroll the view on through the room kept for it.
+            const int shownTop = verticalScrollBar()->value();
+            const bool onScreen = place.top() < shownTop + viewport()->height() && place.bottom() >= shownTop;
+            const bool hidden = !row->written() && !onScreen && !row->isAncestorOf(focus);
+            if (row->isHidden() != hidden) {
+                row->setVisible(!hidden);
+                // Shown, it lays its text out: measured again in the next round.
+                m_again = m_again || (!hidden && item.measuredWidth != width);
+            }
         }
     }
     return made;
+}
+
+bool ConversationEntries::measure(Item& item, const EntryRow* row, int width)
+{
+    // Until its text is written whole an entry keeps the room it had (its estimate, or its height
+    // before it was written again) when that is more: a column that shrank under the reader would
+    // bring far entries into view, drop the one read and leave the far ones measured short.
+    const int height = row->heightAt(width);
+    const bool whole = row->settled();
+    const int room = whole ? height : std::max(height, item.height);
+    const bool changed = room != item.height;
+    item.height = room;
+    item.measuredWidth = whole ? width : -1;
+    remember(item);
+    return changed;
 }
 
 void ConversationEntries::orderFocus()
@@ -880,7 +935,10 @@ ConversationEntries::EntryRow* ConversationEntries::makeRow(const Item& item)
         });
         row->setContent(messageContent(m_state->currentChat(), message, row));
         showTime(row, item);
-        if (m_textPlace && m_textPlace->key == item.key) {
+        // Its written height replaces the room kept for it.
+        if (AssistantMarkdown* markdown = row->markdown(); markdown && !markdown->complete())
+            connect(markdown, &AssistantMarkdown::completed, this, [this] { relayout(); });
+        if (m_textPlace && m_textPlace->key == item.key && !m_textPlace->shown) {
             // Shown once the text is written whole and the row has taken its height.
             const void* key = item.key;
             const auto show = [this, key] {
@@ -910,6 +968,9 @@ ConversationEntries::EntryRow* ConversationEntries::makeRow(const Item& item)
         updateLiveReply();
     }
     row->show();
+    // A text written before its row showed left the sizes its row's layouts hold at the empty text's.
+    for (QWidget* widget = row->markdown(); widget && widget != row; widget = widget->parentWidget())
+        widget->updateGeometry();
     return row;
 }
 

@@ -110,6 +110,8 @@ private:
     int columnWidth() const;
     int estimateHeight(const Item& item, int width, const QFontMetrics& metrics) const;
     void remember(const Item& item);
+    // Takes a built row's height at `width` for its entry; whether the entry's height changed.
+    bool measure(Item& item, const EntryRow* row, int width);
     // Places every entry by its height and builds (and measures) the ones in view.
     void relayout();
     bool placeItems();
@@ -150,7 +152,7 @@ private:
     int m_anchorOffset = 0;
     // A passage to show again at the top once the entry's new text is written: words of it to find
     // there, where they were in the old text (a piece of so many), and how far its line started
-    // below the view's top. Dropped when the reader scrolls.
+    // below the view's top, and whether it was shown. Dropped when the reader scrolls.
     struct TextPlace {
         const void* key = nullptr;
         QString words;
@@ -158,6 +160,7 @@ private:
         int pieces = 1;
         int position = 0;
         int onScreen = 0;
+        bool shown = false;
     };
     std::optional<TextPlace> m_textPlace;
     int m_bottomInset = 0;
