@@ -884,6 +884,25 @@ TEST(HttpClient, ASelfSignedServerFailsAsTlsUntilItsAuthorityIsTrusted)
     EXPECT_EQ(trusted.response->body, "over tls");
 }
 
+// The transport holds one chunk of body and reads the connection no further until it is taken:
+// over TLS, too, a body many times that size arrives whole, declared or chunked.
+TEST(HttpClient, ALargeBodyOverTlsArrivesWhole)
+{
+    const TestCertificates certificates;
+    ScriptedHttpsServer server(certificates);
+    const HttpClient trusting(HttpClient::Options{{certificates.authority().toPem()}});
+    for (const bool declared : {true, false}) {
+        SCOPED_TRACE(declared ? "declared" : "chunked");
+        server.setScript("/large", HttpScript::largeBody(3 * kMiB + 17, declared));
+        HttpRequest request = getRequest(server.url("/large"));
+        request.maxBodyBytes = 4 * kMiB;
+        const HttpOutcome outcome = sendAndWait(trusting, request);
+        ASSERT_TRUE(outcome.response) << outcome.error->what();
+        EXPECT_TRUE(outcome.response->complete);
+        EXPECT_EQ(outcome.response->body, QByteArray(3 * kMiB + 17, 'x'));
+    }
+}
+
 TEST(HttpClient, ATrustedCertificateForAnotherHostFailsAsTls)
 {
     const TestCertificates certificates("DNS:elsewhere.test");
