@@ -9,6 +9,7 @@
 #include "support/test_certificates.h"
 
 #include <QLoggingCategory>
+#include <QNetworkProxy>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,21 @@ TEST(HttpClient, SendsTheMethodHeadersAndBodyAsGivenAndClosesTheConnection)
 
 // The server keeps each connection open after answering, as a keep-alive server would: the
 // client still drops it when the exchange ends and never reuses it for the next request.
+// The exchange connects to the server itself: an application proxy (here one that refuses every
+// connection) is never used.
+TEST(HttpClient, NoProxyIsUsed)
+{
+    ScriptedHttpServer server;
+    server.setScript("/direct", HttpScript::response(200, "direct"));
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 1));
+    const HttpOutcome outcome = sendAndWait(HttpClient(), getRequest(server.url("/direct")));
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    ASSERT_TRUE(outcome.response) << outcome.error->what();
+    EXPECT_EQ(outcome.response->body, "direct");
+    EXPECT_EQ(server.requestLines(), QList<QByteArray>{"GET /direct HTTP/1.1"});
+}
+
 TEST(HttpClient, EveryRequestOpensItsOwnConnectionAndDropsItAtTheEnd)
 {
     ScriptedHttpServer server;

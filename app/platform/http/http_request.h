@@ -51,8 +51,8 @@ struct HttpRequest {
     // HttpErrorKind::tooLarge and is never kept or handed on; a body of exactly the cap passes.
     qint64 maxBodyBytes = 1024 * 1024;
 
-    // Sends "Connection: close" (and keeps the exchange on HTTP/1.1, where that header is legal)
-    // so no connection outlives the request on either side.
+    // Sends "Connection: close" so no connection outlives the request on either side (the exchange
+    // is HTTP/1.1 either way, and drops its connection when it ends).
     bool closeConnection = true;
 
     // When set, the host's addresses (the address itself when the URL names one) are handed here
