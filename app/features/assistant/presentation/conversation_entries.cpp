@@ -6,7 +6,6 @@
 #include "core/localization/app_date_time_format.h"
 #include "core/localization/bidi_isolate.h"
 #include "core/localization/localization.h"
-#include "core/localization/qt_translations.h"
 #include "core/widgets/long_text_view.h"
 #include "core/widgets/safe_text.h"
 #include "core/widgets/scroll_into_view.h"
@@ -18,22 +17,16 @@
 #include "features/assistant/presentation/assistant_progress.h"
 #include "features/assistant/presentation/assistant_response_body.h"
 #include "features/assistant/presentation/attachment_preview.h"
-#include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
+#include "features/assistant/presentation/entry_height_estimate.h"
+#include "features/assistant/presentation/proposal_card.h"
 
 #include <QApplication>
 #include <QFontMetrics>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
 #include <QStringView>
 #include <QTimeZone>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <iterator>
@@ -44,42 +37,8 @@
 namespace velk {
 
 namespace conversation_entries_style {
-constexpr int kTimeIcon = 16;
-constexpr int kCardPadding = 12;
-constexpr int kCardRadius = 12;
-constexpr int kCardIcon = 24;
-constexpr int kCardTopGap = 12;
 constexpr int kUsageIcon = 16;
 } // namespace conversation_entries_style
-
-namespace {
-
-// A proposal of the model to run a tool: the tool, "Review tool and inputs", and a close button.
-class ProposalCard : public QWidget {
-public:
-    explicit ProposalCard(QWidget* parent) : QWidget(parent) { setCursor(Qt::PointingHandCursor); }
-    std::function<void()> onTap;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap)
-            onTap();
-    }
-    void paintEvent(QPaintEvent*) override
-    {
-        using namespace conversation_entries_style;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, kCardTopGap + 0.5, -0.5, -0.5), kCardRadius,
-                             kCardRadius);
-        painter.setPen(QPen(ThemeContext::of(this).scheme.outlineVariant, 1));
-        painter.drawPath(shape);
-    }
-};
-
-} // namespace
 
 bool hasUsage(const AssistantReply& reply)
 {
@@ -107,57 +66,6 @@ QPushButton* replyUsageButton(const ModelUsageRecord& record, std::function<void
     });
     return button;
 }
-
-// An entry's row: the time button (shown when the entry is not close to the one before) over
-// the entry's view.
-class ConversationEntries::EntryRow : public QWidget {
-public:
-    explicit EntryRow(QWidget* parent) : QWidget(parent)
-    {
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        time = new QPushButton(this);
-        time->setObjectName(QStringLiteral("entryTime"));
-        AppButtonStyles::setKind(time, ButtonKind::text);
-        time->setIconSize(
-            QSize(conversation_entries_style::kTimeIcon, conversation_entries_style::kTimeIcon));
-        time->hide();
-        column->addWidget(time, 0, Qt::AlignHCenter);
-    }
-    void setContent(QWidget* widget)
-    {
-        content = widget;
-        static_cast<QVBoxLayout*>(layout())->addWidget(widget);
-    }
-    // Its height at the column's width.
-    int heightAt(int width) const
-    {
-        return hasHeightForWidth() ? std::max(heightForWidth(width), minimumSizeHint().height())
-                                   : sizeHint().height();
-    }
-    // Whether its text is written whole: a long reply is written a slice a turn, and its height
-    // grows until then.
-    bool written() const
-    {
-        const AssistantMarkdown* markdown = this->markdown();
-        return !markdown || markdown->complete();
-    }
-    // Whether its text is written whole and laid out in the row: until the row's layouts have
-    // given the text its width, the row's height leaves the text out.
-    bool settled() const
-    {
-        const AssistantMarkdown* markdown = this->markdown();
-        return !markdown || (markdown->complete() && markdown->isVisible() && markdown->width() > 0);
-    }
-    AssistantMarkdown* markdown() const
-    {
-        auto* message = qobject_cast<AssistantMessage*>(content);
-        return message && message->body() ? message->body()->markdown() : nullptr;
-    }
-    QPushButton* time = nullptr;
-    QWidget* content = nullptr;
-};
 
 // One shown entry (or the live reply, which has no message) and where it sits.
 namespace {
@@ -386,13 +294,13 @@ QWidget* ConversationEntries::rowOf(const MessagePointer& message) const
 AssistantMessage* ConversationEntries::messageOf(const MessagePointer& message) const
 {
     EntryRow* row = m_built.value(message.get());
-    return row ? qobject_cast<AssistantMessage*>(row->content) : nullptr;
+    return row ? qobject_cast<AssistantMessage*>(row->content()) : nullptr;
 }
 
 QPushButton* ConversationEntries::timeButtonOf(const MessagePointer& message) const
 {
     EntryRow* row = m_built.value(message.get());
-    return row && !row->time->isHidden() ? row->time : nullptr;
+    return row && !row->timeButton()->isHidden() ? row->timeButton() : nullptr;
 }
 
 AssistantMessage* ConversationEntries::liveReply() const
@@ -459,7 +367,7 @@ void ConversationEntries::refresh()
     std::optional<QDateTime> previous;
     if (kept > 0)
         previous = chat->messages[kept - 1]->time.toDateTime();
-    std::optional<QFontMetrics> metrics;
+    std::optional<EntryHeightEstimate> estimate;
     const auto add = [&](const MessagePointer& message) {
         Item item;
         item.key = message.get();
@@ -485,9 +393,9 @@ void ConversationEntries::refresh()
                     ? measured->width
                     : -1;
         } else {
-            if (!metrics)
-                metrics.emplace(ThemeContext::of(this).text.bodyLarge.font());
-            item.height = estimateHeight(item, m_estimateWidth, *metrics);
+            if (!estimate)
+                estimate.emplace(QFontMetrics(ThemeContext::of(this).text.bodyLarge.font()));
+            item.height = estimate->of(item.message.get(), item.showsTime, m_estimateWidth);
         }
         items.push_back(std::move(item));
     };
@@ -527,7 +435,7 @@ void ConversationEntries::refresh()
         if (stays.contains(key))
             continue;
         EntryRow* row = m_built.value(key);
-        if (row && m_live && row->content == m_live.data() && !m_standIn && answer && answer->message &&
+        if (row && m_live && row->content() == m_live.data() && !m_standIn && answer && answer->message &&
             answer->message->reply && !m_built.contains(answer->key)) {
             m_standIn = m_built.take(key);
             m_standInFor = answer->key;
@@ -550,32 +458,10 @@ void ConversationEntries::refresh()
 
 void ConversationEntries::showTime(EntryRow* row, const Item& item)
 {
-    row->time->setVisible(item.showsTime);
-    if (!item.showsTime || !item.message)
-        return;
-    const std::optional<QDateTime> time = item.message->time.toDateTime();
-    row->time->setText(escapeMnemonic(AppDateTimeFormat::of(l10n()).timestamp(*time, item.expandedTime)));
-    row->time->setToolTip(plainToolTip(l10n().chatToggleTimestamp()));
-    row->time->setIcon(AppIcons::icon(AppIcon::timeOfDay, ThemeContext::of(this).scheme.primary));
-}
-
-int ConversationEntries::estimateHeight(const Item& item, int width, const QFontMetrics& metrics) const
-{
-    constexpr int kTimeHeight = 48;
-    constexpr int kCardHeight = 96;
-    // The gap above an entry and its actions row.
-    constexpr int kChrome = 12 + 48;
-    const int time = item.showsTime ? kTimeHeight : 0;
-    if (!item.message)
-        return 0;
-    if (item.message->recommendedTool || item.message->proposal)
-        return time + kCardHeight;
-    const int perLine = std::max(1, int(width * 0.8) / std::max(1, metrics.averageCharWidth()));
-    qsizetype lines = 0;
-    for (const QStringView paragraph : QStringView(item.message->text).split(u'\n'))
-        lines += 1 + paragraph.size() / perLine;
-    const int attachments = item.message->attachments.isEmpty() ? 0 : 96;
-    return time + kChrome + attachments + int(std::min<qsizetype>(lines, 100000)) * metrics.lineSpacing();
+    std::optional<QDateTime> time;
+    if (item.showsTime && item.message)
+        time = item.message->time.toDateTime();
+    row->showTime(time, item.expandedTime);
 }
 
 void ConversationEntries::remember(const Item& item)
@@ -599,7 +485,7 @@ void ConversationEntries::dropRow(const void* key)
     const auto found =
         std::find_if(m_items.begin(), m_items.end(), [key](const Item& item) { return item.key == key; });
     if (found != m_items.end() && found->message) {
-        if (auto* message = qobject_cast<AssistantMessage*>(row->content);
+        if (auto* message = qobject_cast<AssistantMessage*>(row->content());
             message && message->progress() && message->progress()->expanded())
             m_openReasoning.insert(key, found->message);
         else
@@ -677,7 +563,7 @@ void ConversationEntries::rememberAnchor()
 void ConversationEntries::takeTextPlace(EntryRow* row, const void* to)
 {
     m_textPlace.reset();
-    LongTextView* text = row ? entryText(row->content) : nullptr;
+    LongTextView* text = row ? entryText(row->content()) : nullptr;
     int onScreen = 0;
     std::optional<LongTextView::Spot> top =
         text && text->isVisible() ? text->spotAtPageTop(&onScreen) : std::nullopt;
@@ -701,7 +587,7 @@ void ConversationEntries::showTextPlace(const void* key)
     if (!m_textPlace || m_textPlace->key != key)
         return;
     EntryRow* row = m_built.value(key);
-    LongTextView* text = row ? entryText(row->content) : nullptr;
+    LongTextView* text = row ? entryText(row->content()) : nullptr;
     if (!text || text->pieceCount() == 0)
         return;
     if (m_textPlace->shown)
@@ -744,10 +630,10 @@ bool ConversationEntries::placeItems()
     // Entries never measured are estimated again for a new width.
     if (isVisible() && width > 0 && width != m_estimateWidth) {
         m_estimateWidth = width;
-        const QFontMetrics metrics(ThemeContext::of(this).text.bodyLarge.font());
+        const EntryHeightEstimate estimate(QFontMetrics(ThemeContext::of(this).text.bodyLarge.font()));
         for (Item& item : m_items) {
             if (item.measuredWidth < 0 && !m_built.contains(item.key))
-                item.height = estimateHeight(item, width, metrics);
+                item.height = estimate.of(item.message.get(), item.showsTime, width);
         }
     }
     const auto sumUp = [this] {
@@ -929,10 +815,11 @@ ConversationEntries::EntryRow* ConversationEntries::makeRow(const Item& item)
     auto* row = new EntryRow(m_content);
     if (item.message) {
         const MessagePointer message = item.message;
-        connect(row->time, &QPushButton::clicked, this, [this, weak = std::weak_ptr<const Message>(message)] {
-            if (const MessagePointer entry = weak.lock(); entry && m_state)
-                m_state->toggleTimestamp(entry);
-        });
+        connect(row->timeButton(), &QPushButton::clicked, this,
+                [this, weak = std::weak_ptr<const Message>(message)] {
+                    if (const MessagePointer entry = weak.lock(); entry && m_state)
+                        m_state->toggleTimestamp(entry);
+                });
         row->setContent(messageContent(m_state->currentChat(), message, row));
         showTime(row, item);
         // Its written height replaces the room kept for it.
@@ -944,7 +831,7 @@ ConversationEntries::EntryRow* ConversationEntries::makeRow(const Item& item)
             const auto show = [this, key] {
                 QTimer::singleShot(0, this, [this, key] { showTextPlace(key); });
             };
-            auto* content = qobject_cast<AssistantMessage*>(row->content);
+            auto* content = qobject_cast<AssistantMessage*>(row->content());
             AssistantMarkdown* markdown = content && content->body() ? content->body()->markdown() : nullptr;
             if (markdown && !markdown->complete())
                 connect(markdown, &AssistantMarkdown::completed, this, show, Qt::SingleShotConnection);
@@ -954,7 +841,7 @@ ConversationEntries::EntryRow* ConversationEntries::makeRow(const Item& item)
         if (const auto open = m_openReasoning.constFind(item.key);
             open != m_openReasoning.cend() && open->lock() == message) {
             m_openReasoning.remove(item.key);
-            if (auto* shown = qobject_cast<AssistantMessage*>(row->content); shown && shown->progress())
+            if (auto* shown = qobject_cast<AssistantMessage*>(row->content()); shown && shown->progress())
                 shown->progress()->toggle();
         }
     } else {
@@ -1050,64 +937,29 @@ QWidget* ConversationEntries::messageContent(const ChatPointer& chat, const Mess
 QWidget* ConversationEntries::proposalCard(const ChatPointer& chat, const MessagePointer& message,
                                            QWidget* parent)
 {
-    using namespace conversation_entries_style;
-    const AppTheme& theme = ThemeContext::of(this);
-    const ToolProposal& proposal = *message->proposal;
-    auto* wrapper = new QWidget(parent);
-    auto* column = new QVBoxLayout(wrapper);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* card = new ProposalCard(wrapper);
-    card->setObjectName(QStringLiteral("proposalCard"));
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(kCardPadding, kCardPadding + kCardTopGap, kCardPadding / 2, kCardPadding);
-    row->setSpacing(kCardPadding);
-    auto* icon = new IconView(DashboardToolLabels::glyph(proposal.tool()).value_or(AppIcon::moreTools),
-                              kCardIcon, card);
-    icon->setColor(theme.scheme.primary);
-    row->addWidget(icon);
-    auto* texts = new QVBoxLayout;
-    auto* title = new QLabel(card);
-    title->setTextFormat(Qt::PlainText);
-    title->setText(proposal.checklistDelay() ? l10n().checklistReminder()
-                   : m_services.toolLabel    ? m_services.toolLabel(proposal.tool())
-                                             : QString());
-    title->setFont(theme.text.titleSmall.font());
-    texts->addWidget(title);
-    auto* subtitle = new QLabel(l10n().aiToolPreview(), card);
-    subtitle->setFont(theme.text.bodySmall.font());
-    texts->addWidget(subtitle);
-    row->addLayout(texts, 1);
-    auto* close = new QToolButton(card);
-    close->setAutoRaise(true);
-    close->setToolTip(plainToolTip(toolkitTexts::cancel()));
-    close->setAccessibleName(toolkitTexts::cancel());
-    close->setIcon(AppIcons::icon(AppIcon::close, theme.scheme.onSurfaceVariant));
-    row->addWidget(close);
-    std::weak_ptr<Chat> weakChat = chat;
-    std::weak_ptr<const Message> weakMessage = message;
-    connect(close, &QToolButton::clicked, this, [this, weakChat, weakMessage] {
-        if (m_state)
-            m_state->removeMessage(weakChat.lock(), weakMessage.lock());
-    });
-    card->onTap = [this, weakMessage] {
-        const MessagePointer entry = weakMessage.lock();
-        if (m_state && entry && entry->proposal)
-            m_state->reviewTool(entry, *entry->proposal);
+    const std::weak_ptr<Chat> weakChat = chat;
+    const std::weak_ptr<const Message> weakMessage = message;
+    QPointer<ConversationEntries> self(this);
+    ProposalCard::Actions actions;
+    actions.toolLabel = m_services.toolLabel;
+    actions.close = [self, weakChat, weakMessage] {
+        if (self && self->m_state)
+            self->m_state->removeMessage(weakChat.lock(), weakMessage.lock());
     };
-    column->addWidget(card);
+    actions.review = [self, weakMessage] {
+        const MessagePointer entry = weakMessage.lock();
+        if (self && self->m_state && entry && entry->proposal)
+            self->m_state->reviewTool(entry, *entry->proposal);
+    };
+    std::optional<ModelUsageRecord> usage;
     if (message->reply && hasUsage(*message->reply)) {
-        QPointer<ConversationEntries> self(this);
-        column->addWidget(replyUsageButton(
-                              message->reply->usage,
-                              [self, record = message->reply->usage] {
-                                  if (self && self->m_services.showUsage)
-                                      self->m_services.showUsage(self, record);
-                              },
-                              wrapper),
-                          0, Qt::AlignLeading);
+        usage = message->reply->usage;
+        actions.showUsage = [self, record = message->reply->usage] {
+            if (self && self->m_services.showUsage)
+                self->m_services.showUsage(self, record);
+        };
     }
-    return wrapper;
+    return new ProposalCard(*message->proposal, usage, std::move(actions), parent);
 }
 
 } // namespace velk

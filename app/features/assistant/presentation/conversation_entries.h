@@ -2,6 +2,7 @@
 
 #include "features/assistant/application/assistant_chat.h"
 #include "features/assistant/presentation/artifact_card.h"
+#include "features/assistant/presentation/conversation_entry_row.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -14,7 +15,6 @@
 #include <optional>
 #include <vector>
 
-class QFontMetrics;
 class QPushButton;
 
 namespace velk {
@@ -97,18 +97,17 @@ protected:
 
 private:
     struct Item;
-    class EntryRow;
+    using EntryRow = ConversationEntryRow;
 
     EntryRow* makeRow(const Item& item);
     QWidget* messageContent(const ChatPointer& chat, const MessagePointer& message, QWidget* parent);
     QWidget* proposalCard(const ChatPointer& chat, const MessagePointer& message, QWidget* parent);
-    void showTime(EntryRow* row, const Item& item);
+    static void showTime(EntryRow* row, const Item& item);
     void dropRow(const void* key);
     void dropStandIn();
     void followPendingReply();
     void updateLiveReply();
     int columnWidth() const;
-    int estimateHeight(const Item& item, int width, const QFontMetrics& metrics) const;
     void remember(const Item& item);
     // Takes a built row's height at `width` for its entry; whether the entry's height changed.
     bool measure(Item& item, const EntryRow* row, int width);
