@@ -9,6 +9,10 @@
 //   VELK_BENCH_PASTES=5 assistant_chat_bench 2       1 MiB without a space pasted into the composer,
 //                                                    first by its own Ctrl+V once the text is read,
 //                                                    then by the field's own paste (Shift+Insert, drop)
+//   VELK_BENCH_LONG_REPLIES=3 assistant_chat_bench 2  a chat of three 1 MiB replies after the N
+//                                                    entries: resized and wheel-scrolled (1 ms probe,
+//                                                    the UI thread's processor time in brackets)
+//   VELK_BENCH_WHEEL=1 assistant_chat_bench 420      the chat of N entries resized and wheel-scrolled
 #include "core/app_services/page_navigator.h"
 #include "core/design/app_icons.h"
 #include "core/design/platform_appearance.h"
@@ -22,6 +26,7 @@
 #include "features/assistant/application/assistant_workspace_state.h"
 #include "features/assistant/presentation/assistant_workspace.h"
 #include "features/assistant/presentation/composer_view.h"
+#include "features/assistant/presentation/conversation_entries.h"
 #include "features/toolbox/application/calculator_history_store.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/data/dashboard_store.h"
@@ -32,6 +37,8 @@
 #include "support/scripted_http_server.h"
 #include "support/unavailable_environment_repository.h"
 
+#include "bench/lag_probe.h"
+
 #include <QApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -40,11 +47,13 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScrollBar>
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <malloc.h>
 #include <unistd.h>
@@ -210,6 +219,78 @@ ChatPointer seededChat(int count, const CustomModel& model)
     return chat;
 }
 
+// `count` replies of about 1 MiB each, a question before each: paragraphs of a few sentences with
+// some emphasis and a list now and then.
+void appendLongReplies(const ChatPointer& chat, int count, const CustomModel& model)
+{
+    const Instant start = Instant::parse(QStringLiteral("2026-03-02T08:00:00.000Z")).value();
+    for (int r = 0; r < count; ++r) {
+        const Instant time = Instant::fromDateTime(start.toDateTime().addSecs(3600 * r));
+        chat->messages.append(std::make_shared<const Message>(
+            Message::user(QStringLiteral("Tell me everything about part %1").arg(r), time)));
+        QString content;
+        content.reserve(1 << 20);
+        for (int i = 0; content.size() < (1 << 20) / 2; ++i) {
+            content +=
+                QStringLiteral("Paragraph %1 of part %2 has **a few marked words** and then ").arg(i).arg(r) +
+                QStringLiteral("plain sentences that wrap over several lines of the column. ")
+                    .repeated(1 + i % 4) +
+                QStringLiteral("\n\n");
+            if (i % 10 == 9)
+                content += QStringLiteral("- a point\n- another point\n\n");
+        }
+        AssistantReply reply;
+        reply.content = content;
+        chat->messages.append(std::make_shared<const Message>(
+            Message::assistant(reply, QUrl(model.completionEndpoint()), std::nullopt,
+                               Instant::fromDateTime(time.toDateTime().addSecs(60)))));
+    }
+}
+
+// Resizes the window a few times and turns the wheel over the conversation, up then down, each
+// step's worst turn until the view has settled.
+void resizeAndWheel(QWidget& window, AssistantWorkspace* workspace, int steps)
+{
+    auto* entries = workspace->findChild<ConversationEntries*>();
+    if (!entries) {
+        std::printf("  no conversation\n");
+        return;
+    }
+    BenchLagProbe probe;
+    std::vector<double> resizes;
+    double resizeCpu = 0;
+    const QSize size = window.size();
+    for (const int width : {1000, 1280, 900, 1280, 1100, 1280}) {
+        probe.start();
+        window.resize(width, size.height());
+        benchSettle();
+        settle(100);
+        resizes.push_back(probe.stop());
+        if (resizes.back() >= *std::max_element(resizes.begin(), resizes.end()))
+            resizeCpu = probe.worstCpu();
+    }
+    std::vector<double> wheels;
+    double wheelCpu = 0;
+    QWidget* viewport = entries->viewport();
+    const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+    for (int step = 0; step < 2 * steps; ++step) {
+        const int delta = step < steps ? 120 : -120;
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        probe.start();
+        QApplication::sendEvent(viewport, &wheel);
+        benchSettle();
+        wheels.push_back(probe.stop());
+        if (wheels.back() >= *std::max_element(wheels.begin(), wheels.end()))
+            wheelCpu = probe.worstCpu();
+    }
+    print("resize, worst stall (ms)", resizes);
+    std::printf("    worst resize's UI-thread time %.1f ms\n", resizeCpu);
+    print("wheel step, worst stall (ms)", wheels);
+    std::printf("    worst wheel step's UI-thread time %.1f ms; scrolled to %d of %d\n", wheelCpu,
+                entries->verticalScrollBar()->value(), entries->verticalScrollBar()->maximum());
+}
+
 qsizetype textBytes(const Chat& chat)
 {
     qsizetype bytes = 0;
@@ -307,10 +388,12 @@ int main(int argc, char** argv)
     std::vector<double> opens;
     {
         ChatPointer chat = seededChat(count, model);
+        const int longReplies = qEnvironmentVariableIntValue("VELK_BENCH_LONG_REPLIES");
+        appendLongReplies(chat, longReplies, model);
         const double bytes = double(textBytes(*chat));
         probe.start();
         workspace->state()->switchChat(chat);
-        settle(300);
+        settle(longReplies > 0 ? 3000 : 300);
         opens.push_back(probe.stop());
         // A look at the screen: VELK_BENCH_GRAB=file.png saves the window with the chat open.
         if (const QString grab = qEnvironmentVariable("VELK_BENCH_GRAB"); !grab.isEmpty())
@@ -321,6 +404,15 @@ int main(int argc, char** argv)
         std::printf(
             "  memory: %.1f MiB for the chat shown, %.1f KiB an entry, %.1f KiB of it text (UTF-16)\n",
             after - before, (after - before) * 1024.0 / count, bytes / 1024.0 / count);
+        if (longReplies > 0 || qEnvironmentVariableIntValue("VELK_BENCH_WHEEL") == 1) {
+            std::printf("  %d long replies of 1 MiB, load average %s\n", longReplies,
+                        qPrintable(loadAverage()));
+            resizeAndWheel(window, workspace, 100);
+            std::printf("  load average after %s\n", qPrintable(loadAverage()));
+            server.quit();
+            server.wait();
+            return 0;
+        }
     }
 
     // The clipboard is read aside before either paste goes in: what is measured is the UI thread's
