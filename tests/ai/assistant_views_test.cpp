@@ -729,26 +729,24 @@ TEST(AssistantMarkdownView, ALongCodeBlockCostsEachTurnTheSameWork)
         const int firstPieces = view->pieceCount();
         const qint64 summedBefore = view->piecesSummed();
         int mostLooked = 0;
-        int mostPieces = 0;
         qint64 mostSummed = 0;
         int turns = 0;
         while (!view->complete() && turns < 100000) {
             const int looked = view->piecesLookedAt();
-            const int pieces = view->pieceCount();
             const qint64 summed = view->piecesSummed();
             QApplication::processEvents();
             if (followEnd)
                 page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum());
             mostLooked = std::max(mostLooked, view->piecesLookedAt() - looked);
-            mostPieces = std::max(mostPieces, view->pieceCount() - pieces);
             mostSummed = std::max(mostSummed, view->piecesSummed() - summed);
             ++turns;
         }
         ASSERT_TRUE(view->complete());
         EXPECT_GT(view->pieceCount(), 300);
         EXPECT_GT(turns, 1);
-        // The first turn writes a part of the block, not the block.
-        EXPECT_LE(firstPieces, mostPieces + 1);
+        // The first turn writes a part of the block, not the block. A turn's share is a span of
+        // time, so how much it writes follows the machine's speed: compare with the whole only.
+        EXPECT_LT(firstPieces, view->pieceCount() / 2);
         EXPECT_LE(mostLooked, 60);
         // The page narrows once, early, as its scroll bar comes: the pieces written by then are
         // estimated again, none after, however long the block grows.
