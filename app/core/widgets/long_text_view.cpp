@@ -692,26 +692,7 @@ void LongTextView::placePieces()
                 if (waits(cost()))
                     return true;
                 ++(shownPiece ? madeOnScreen : aheadViews);
-                ++m_newViews;
-                QTextDocument& text = documentOf(piece);
-                restyleIfOwed(piece);
-                // Laid out once, at the width it is shown at: placed and shown before it takes the
-                // document (a view not yet shown lays a document out at its default width), and the
-                // document without a page size until then (its new layout would lay it out at the
-                // width it had, or unbounded, before the view sets its own). A table laid out at
-                // another width first cost as much again as at its own.
-                auto* view = new LongTextPiece(this);
-                view->setGeometry(0, m_placement.top(index), width, std::max(1, height));
-                view->show();
-                text.setPageSize(QSizeF(0, 0));
-                view->adoptDocument(&text);
-                view->setTextInteractionFlags(m_flags);
-                view->setFocusPolicy(pieceFocus(m_flags));
-                connect(view, &LongTextPiece::anchorActivated, this, &LongTextView::anchorActivated);
-                piece.view = view;
-                m_viewed.insert(index);
-                showMark(view, index);
-                showSelection(view, index);
+                makeView(index, width);
             }
             if (owesRestyle(piece)) {
                 // Laid out again in its new style: it weighs as a new layout does. One ahead of the
@@ -747,16 +728,7 @@ void LongTextView::placePieces()
     if (shown && (newWidth || aheadTurn))
         m_placement.reestimate();
     const int total = m_placement.total();
-    for (const int index : m_viewed) {
-        const Piece& piece = *m_pieces[std::size_t(index)];
-        LongTextPiece* view = piece.view.data();
-        // One still laid out at another width keeps it until its turn: a new width lays it out.
-        const int viewWidth =
-            m_placement.measuredAt(index, width) || view->width() <= 0 ? width : view->width();
-        const QRect place(0, m_placement.top(index), viewWidth, m_placement.height(index));
-        if (view->geometry() != place)
-            view->setGeometry(place);
-    }
+    moveViews(width);
     // Far pieces keep only their text and formats: memory follows what is near the screen.
     dropFarDocuments(keepFrom, keepTo);
     m_placing = false;
@@ -783,6 +755,43 @@ void LongTextView::placePieces()
         updateGeometry();
     else if (readerPlace().owed && !m_resizing)
         keepPlace();
+}
+
+void LongTextView::makeView(int index, int width)
+{
+    Piece& piece = *m_pieces[std::size_t(index)];
+    ++m_newViews;
+    QTextDocument& text = documentOf(piece);
+    restyleIfOwed(piece);
+    // Laid out once, at the width it is shown at: placed and shown before it takes the document (a
+    // view not yet shown lays a document out at its default width), and the document without a page
+    // size until then (its new layout would lay it out at the width it had, or unbounded, before the
+    // view sets its own). A table laid out at another width first cost as much again as at its own.
+    auto* view = new LongTextPiece(this);
+    view->setGeometry(0, m_placement.top(index), width, std::max(1, m_placement.height(index)));
+    view->show();
+    text.setPageSize(QSizeF(0, 0));
+    view->adoptDocument(&text);
+    view->setTextInteractionFlags(m_flags);
+    view->setFocusPolicy(pieceFocus(m_flags));
+    connect(view, &LongTextPiece::anchorActivated, this, &LongTextView::anchorActivated);
+    piece.view = view;
+    m_viewed.insert(index);
+    showMark(view, index);
+    showSelection(view, index);
+}
+
+void LongTextView::moveViews(int width)
+{
+    for (const int index : m_viewed) {
+        LongTextPiece* view = m_pieces[std::size_t(index)]->view.data();
+        // One still laid out at another width keeps it until its turn: a new width lays it out.
+        const int viewWidth =
+            m_placement.measuredAt(index, width) || view->width() <= 0 ? width : view->width();
+        const QRect place(0, m_placement.top(index), viewWidth, m_placement.height(index));
+        if (view->geometry() != place)
+            view->setGeometry(place);
+    }
 }
 
 void LongTextView::takePlace(bool shown)

@@ -260,6 +260,10 @@ private:
     // Starts a new piece that goes on with the last one's paragraph (a fold) or after a line end.
     void continueInNewPiece(bool fold);
     void dropView(int index);
+    // Gives a piece near the screen a view laid out at `width`.
+    void makeView(int index, int width);
+    // Puts the views where their pieces now are.
+    void moveViews(int width);
     // The piece's document, written again from what it kept when it had none.
     QTextDocument& documentOf(Piece& piece) const;
     // Keeps only what writes the piece again, when it has no view.
