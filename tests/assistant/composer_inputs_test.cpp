@@ -402,6 +402,9 @@ TEST_F(ComposerInputsTest, ComposerKeys)
          false, 0, false},
         {"plain V is typing", Qt::Key_V, {}, Phase::press, false, false, 0, false},
         {"Ctrl+V pastes", Qt::Key_V, Qt::ControlModifier, Phase::press, false, true, 0, true},
+        {"Shift+Insert pastes", Qt::Key_Insert, Qt::ShiftModifier, Phase::press, false, true, 0, true},
+        {"Ctrl+Insert (copy) is the field's", Qt::Key_Insert, Qt::ControlModifier, Phase::press, false, false,
+         0, false},
         {"Ctrl+Enter sends", Qt::Key_Return, Qt::ControlModifier, Phase::press, false, true, 1, false},
     };
     for (const Case& c : cases) {

@@ -362,15 +362,15 @@ TEST_F(AssistantWorkspaceTest, TextPastDraftRoomIsCutBeforeItGoesIn)
     EXPECT_EQ(state().draft()->text(), full);
     EXPECT_TRUE(workspace->conversation()->noticeShown());
 
-    // The field's own paste (Shift+Insert) over a selection.
+    // Shift+Insert, the workspace's paste too, over the selection Select All made.
     clearNotice();
     field->selectAll();
-    QGuiApplication::clipboard()->setText(QStringLiteral("z").repeated(1 << 20));
+    clipboard->current = QStringLiteral("z").repeated(1 << 20);
     QTest::keyClick(field, Qt::Key_Insert, Qt::ShiftModifier);
+    ASSERT_TRUE(waitUntil([field] { return field->text().startsWith(u'z'); }));
     EXPECT_EQ(field->text(), QString(room, u'z'));
     EXPECT_EQ(field->textPosition(), room);
     EXPECT_TRUE(workspace->conversation()->noticeShown());
-    QGuiApplication::clipboard()->clear();
 
     // A text dropped on the conversation.
     clearNotice();

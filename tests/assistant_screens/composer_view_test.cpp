@@ -19,7 +19,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
@@ -594,33 +593,34 @@ TEST_F(ComposerTest, MenuSearchesTheDirectoryWithTheTrimmedDraft)
                            "Find a tool with AI", "Search the web with AI", "Search the website directory"}));
 }
 
-TEST_F(ComposerTest, SelectionMenuPastesThroughTheWorkspace)
+// The field's menu is the app's, its Paste the workspace's paste (which reads the clipboard off the
+// UI thread); while the chat awaits its reply the field only shows its text, and so does the menu.
+TEST_F(ComposerTest, TheFieldsMenuPastesThroughTheWorkspace)
 {
     makeComposer();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    composer->field()->setFocus();
     clipboard->current = QStringLiteral("pasted");
-    std::unique_ptr<QMenu> menu(composer->createContextMenu());
-    QStringList names;
-    QAction* paste = nullptr;
-    for (QAction* action : menu->actions()) {
-        names.append(action->objectName());
-        if (action->objectName() == QLatin1String("composerPaste"))
-            paste = action;
-    }
-    ASSERT_TRUE(paste);
-    EXPECT_FALSE(names.contains(QStringLiteral("edit-paste")));
-    EXPECT_EQ(paste->text(), toolkitTexts::paste());
-    paste->trigger();
+    const auto labels = [this](QWidget* menu) {
+        QStringList texts;
+        for (QAbstractButton* entry : menuEntries(menu))
+            texts.append(entry->property("label").toString());
+        return texts;
+    };
+    QWidget* menu = composer->openFieldMenu(composer->field()->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(labels(menu), (QStringList{toolkitTexts::undo(), toolkitTexts::redo(), toolkitTexts::cut(),
+                                         toolkitTexts::copy(), toolkitTexts::paste(), toolkitTexts::remove(),
+                                         toolkitTexts::selectAll()}));
+    menuEntries(menu).at(4)->click();
     EXPECT_TRUE(waitUntil([&] { return state->draft()->text() == QLatin1String("pasted"); }));
 
-    // While the chat awaits its reply the standard entries stay as they are.
     send(QStringLiteral("question"));
-    std::unique_ptr<QMenu> awaiting(composer->createContextMenu());
-    bool ours = false;
-    for (QAction* action : awaiting->actions())
-        ours = ours || action->objectName() == QLatin1String("composerPaste");
-    EXPECT_FALSE(ours);
+    QWidget* awaiting = composer->openFieldMenu(composer->field()->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(awaiting);
+    EXPECT_EQ(labels(awaiting), (QStringList{toolkitTexts::copy(), toolkitTexts::selectAll()}));
+    awaiting->close();
 }
 
 // The draft menu opens at the composer's lower start corner, flips above the composer when the

@@ -1,18 +1,20 @@
 #include "design_test_support.h"
 
 #include "core/localization/localization.h"
+#include "core/localization/qt_translations.h"
 #include "core/widgets/guarded_text_edit.h"
 #include "core/widgets/kept_text_layout.h"
 #include "core/widgets/limited_line_edit.h"
 #include "core/widgets/line_paste_guard.h"
+#include "core/widgets/text_field_menu.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
@@ -72,6 +74,51 @@ const Field fields[] = {
     {"plain", [] { return std::make_unique<GuardedPlainTextEdit>(); }, plainTextOf},
     {"rich", [] { return std::make_unique<GuardedTextEdit>(); }, plainTextOf},
     {"limited", [] { return std::make_unique<LimitedPlainTextEdit>(100); }, plainTextOf},
+};
+
+// The entries of an open menu, top to bottom.
+QList<QAbstractButton*> menuEntries(QWidget* menu)
+{
+    QList<QAbstractButton*> entries = menu->findChildren<QAbstractButton*>();
+    std::sort(entries.begin(), entries.end(), [menu](QAbstractButton* a, QAbstractButton* b) {
+        return a->mapTo(menu, QPoint()).y() < b->mapTo(menu, QPoint()).y();
+    });
+    return entries;
+}
+
+QAbstractButton* menuEntry(QWidget* menu, const QString& label)
+{
+    for (QAbstractButton* entry : menuEntries(menu)) {
+        if (entry->property("label").toString() == label)
+            return entry;
+    }
+    return nullptr;
+}
+
+// Clipboard data that counts every look at it: its formats or its content.
+class CountedMimeData : public QMimeData {
+public:
+    explicit CountedMimeData(std::shared_ptr<int> looks) : m_looks(std::move(looks)) {}
+    QStringList formats() const override
+    {
+        ++*m_looks;
+        return QMimeData::formats();
+    }
+    bool hasFormat(const QString& type) const override
+    {
+        ++*m_looks;
+        return QMimeData::hasFormat(type);
+    }
+
+protected:
+    QVariant retrieveData(const QString& type, QMetaType meta) const override
+    {
+        ++*m_looks;
+        return QMimeData::retrieveData(type, meta);
+    }
+
+private:
+    std::shared_ptr<int> m_looks;
 };
 
 // Calls back on each resize of the watched widget.
@@ -215,16 +262,10 @@ TEST(LimitedLineEdit, EveryPasteAndADropAreCutBeforeTheyGoInAndTold)
     const auto fromMenu = [edit] {
         QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
         QCoreApplication::sendEvent(edit, &event);
-        QMenu* menu = edit->findChild<QMenu*>();
+        QWidget* menu = edit->findChild<QWidget*>(QStringLiteral("textFieldMenu"));
         ASSERT_TRUE(menu);
-        const QList<QAction*> actions = menu->actions();
-        const auto paste = std::find_if(actions.cbegin(), actions.cend(), [](const QAction* action) {
-            return action->text().startsWith(QLineEdit::tr("&Paste"));
-        });
-        ASSERT_NE(paste, actions.cend());
-        (*paste)->trigger();
-        menu->close();
-        delete menu;
+        menuEntry(menu, toolkitTexts::paste())->click();
+        velk::test::drainEvents();
     };
     const struct {
         const char* name;
@@ -274,6 +315,120 @@ TEST(LimitedLineEdit, EveryPasteAndADropAreCutBeforeTheyGoInAndTold)
     QGuiApplication::clipboard()->setText(QStringLiteral("xy"));
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(edit->text(), QStringLiteral("abc"));
+    QGuiApplication::clipboard()->clear();
+}
+
+// Every editable text field opens the app's menu with the standard entries, enabled from the
+// field's own state: Paste whenever the field is editable, without a look at the clipboard (Qt's
+// own menu asks its owner on the UI thread, which one that never answers holds for seconds), and a
+// password's selection neither copied nor cut. Its Paste is the field's own, cut to the room and told.
+TEST(TextFieldMenu, PasteIsEnabledWithoutAClipboardReadAndCutToTheRoom)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    QStringList guardTold;
+    auto* guard = new LinePasteGuard(&window, [&guardTold](const QString& text) { guardTold.append(text); });
+    qApp->installEventFilter(guard);
+    auto* limitedLine = new LimitedLineEdit(10, TextLimitUnit::graphemes, &window);
+    auto* plainLine = new QLineEdit(&window);
+    plainLine->setMaxLength(10);
+    auto* password = new QLineEdit(&window);
+    password->setMaxLength(10);
+    password->setEchoMode(QLineEdit::Password);
+    auto* limitedText = new LimitedPlainTextEdit(10, TextLimitUnit::graphemes, &window);
+    for (QWidget* field : {static_cast<QWidget*>(limitedLine), static_cast<QWidget*>(plainLine),
+                           static_cast<QWidget*>(password), static_cast<QWidget*>(limitedText)})
+        layout->addWidget(field);
+    int limitedTold = 0;
+    QObject::connect(limitedLine, &LimitedLineEdit::limitReached, [&limitedTold] { ++limitedTold; });
+    QObject::connect(limitedText, &LimitedPlainTextEdit::limitReached, [&limitedTold] { ++limitedTold; });
+    window.resize(400, 400);
+    window.show();
+
+    const auto lineText = [](QWidget* field) { return qobject_cast<QLineEdit*>(field)->text(); };
+    const auto setLine = [](QWidget* field) {
+        auto* edit = qobject_cast<QLineEdit*>(field);
+        edit->setText(QStringLiteral("abc"));
+        edit->setSelection(1, 1);
+    };
+    const auto plainText = [](QWidget* field) { return qobject_cast<QPlainTextEdit*>(field)->toPlainText(); };
+    const auto setPlain = [](QWidget* field) {
+        auto* edit = qobject_cast<QPlainTextEdit*>(field);
+        edit->setPlainText(QStringLiteral("abc"));
+        QTextCursor cursor = edit->textCursor();
+        cursor.setPosition(1);
+        cursor.setPosition(2, QTextCursor::KeepAnchor);
+        edit->setTextCursor(cursor);
+    };
+    const QStringList labels{toolkitTexts::undo(),     toolkitTexts::redo(),  toolkitTexts::cut(),
+                             toolkitTexts::copy(),     toolkitTexts::paste(), toolkitTexts::remove(),
+                             toolkitTexts::selectAll()};
+    const QList<bool> withSelection{false, false, true, true, true, true, true};
+    const QList<bool> passwordSelection{false, false, false, false, true, true, true};
+    const QString told = l10n().toolTextCut(QStringLiteral("10"));
+    const struct {
+        const char* name;
+        QWidget* field;
+        std::function<void(QWidget*)> set;
+        std::function<QString(QWidget*)> text;
+        QList<bool> enabled;
+        // How the cut is told: the field's signal, or the guard's message.
+        bool byGuard;
+    } cases[] = {
+        {"limited line", limitedLine, setLine, lineText, withSelection, false},
+        {"plain line under the guard", plainLine, setLine, lineText, withSelection, true},
+        {"password", password, setLine, lineText, passwordSelection, true},
+        {"limited text", limitedText, setPlain, plainText, withSelection, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.set(c.field);
+        c.field->setFocus();
+        const auto looks = std::make_shared<int>(0);
+        auto* data = new CountedMimeData(looks);
+        data->setText(QString(1 << 20, u'w'));
+        QGuiApplication::clipboard()->setMimeData(data);
+        *looks = 0;
+        limitedTold = 0;
+        guardTold.clear();
+
+        QWidget* target = c.field;
+        if (auto* scrolled = qobject_cast<QAbstractScrollArea*>(c.field))
+            target = scrolled->viewport();
+        const QPoint at = target->mapToGlobal(QPoint(5, 5));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), at);
+        QCoreApplication::sendEvent(target, &event);
+        QWidget* menu = c.field->findChild<QWidget*>(QStringLiteral("textFieldMenu"));
+        ASSERT_TRUE(menu);
+        // Its start edge at the point, right below or above it.
+        EXPECT_EQ(menu->x(), at.x());
+        EXPECT_TRUE(menu->geometry().adjusted(0, -1, 0, 1).contains(at));
+        QStringList shown;
+        QList<bool> enabled;
+        for (const QAbstractButton* entry : menuEntries(menu)) {
+            shown.append(entry->property("label").toString());
+            enabled.append(entry->isEnabled());
+        }
+        EXPECT_EQ(shown, labels);
+        EXPECT_EQ(enabled, c.enabled);
+        EXPECT_EQ(*looks, 0);
+
+        // "b" gives way to what fits of the paste.
+        menuEntry(menu, toolkitTexts::paste())->click();
+        ASSERT_TRUE(velk::test::waitUntil([&] { return c.text(c.field) != QStringLiteral("abc"); }));
+        EXPECT_EQ(c.text(c.field), QStringLiteral("a") + QString(8, u'w') + QStringLiteral("c"));
+        if (c.byGuard)
+            EXPECT_EQ(guardTold, QStringList{told});
+        else
+            EXPECT_EQ(limitedTold, 1);
+    }
+
+    // A field that only shows its text keeps Qt's menu, which has no Paste.
+    limitedLine->setReadOnly(true);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), limitedLine->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(limitedLine, &event);
+    EXPECT_FALSE(limitedLine->findChild<QWidget*>(QStringLiteral("textFieldMenu")));
+    delete guard;
     QGuiApplication::clipboard()->clear();
 }
 

@@ -1,5 +1,6 @@
 #include "core/localization/display_numbers.h"
 #include "core/localization/localization.h"
+#include "core/localization/qt_translations.h"
 #include "core/widgets/guarded_text_edit.h"
 #include "core/widgets/limited_line_edit.h"
 #include "core/widgets/line_paste_guard.h"
@@ -7,8 +8,10 @@
 #include "support/test_support.h"
 #include "x11_selection_owner.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -42,6 +45,25 @@ struct LineField {
         edit->setFocus();
     }
 };
+
+// Opens the field's menu as a right click at (5, 5) does and chooses its Paste; false when the
+// menu did not open or its Paste could not be chosen.
+bool pasteFromMenu(QWidget* field, QWidget* target)
+{
+    const QPoint at(5, 5);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+    QCoreApplication::sendEvent(target, &event);
+    QWidget* menu = field->findChild<QWidget*>(QStringLiteral("textFieldMenu"));
+    if (!menu)
+        return false;
+    for (QAbstractButton* entry : menu->findChildren<QAbstractButton*>()) {
+        if (entry->property("label").toString() == toolkitTexts::paste() && entry->isEnabled()) {
+            entry->click();
+            return true;
+        }
+    }
+    return false;
+}
 
 } // namespace
 
@@ -142,6 +164,12 @@ TEST(X11FieldPaste, APasteWhoseOwnerNeverAnswersIsToldAndChangesNothing)
         QTest::keyClick(&multi, Qt::Key_Insert, Qt::ShiftModifier);
         ASSERT_TRUE(waitUntil([&failed] { return failed; }));
         EXPECT_EQ(multi.toPlainText(), QStringLiteral("kept"));
+
+        // The menu opens without asking the owner anything, and its Paste is told the same way.
+        failed = false;
+        ASSERT_TRUE(pasteFromMenu(&multi, multi.viewport()));
+        ASSERT_TRUE(waitUntil([&failed] { return failed; }));
+        EXPECT_EQ(multi.toPlainText(), QStringLiteral("kept"));
     }
     {
         // A plain single-line field under the window's guard: said to the window.
@@ -157,6 +185,10 @@ TEST(X11FieldPaste, APasteWhoseOwnerNeverAnswersIsToldAndChangesNothing)
         QTest::keyClick(plain, Qt::Key_V, Qt::ControlModifier);
         ASSERT_TRUE(waitUntil([&toldWindow] { return !toldWindow.isEmpty(); }));
         EXPECT_EQ(toldWindow, QStringList{told});
+        EXPECT_EQ(plain->text(), QStringLiteral("kept"));
+        ASSERT_TRUE(pasteFromMenu(plain, plain));
+        ASSERT_TRUE(waitUntil([&toldWindow] { return toldWindow.size() == 2; }));
+        EXPECT_EQ(toldWindow, (QStringList{told, told}));
         EXPECT_EQ(plain->text(), QStringLiteral("kept"));
         delete guard;
     }

@@ -78,6 +78,18 @@ QString close()
 {
     return QCoreApplication::translate("QPlatformTheme", "Close");
 }
+QString undo()
+{
+    return QCoreApplication::translate("QShortcut", "Undo");
+}
+QString redo()
+{
+    return QCoreApplication::translate("QShortcut", "Redo");
+}
+QString cut()
+{
+    return QCoreApplication::translate("QShortcut", "Cut");
+}
 QString copy()
 {
     return QCoreApplication::translate("QShortcut", "Copy");
@@ -85,6 +97,11 @@ QString copy()
 QString paste()
 {
     return QCoreApplication::translate("QShortcut", "Paste");
+}
+// The line edit's own, without a mnemonic.
+QString selectAll()
+{
+    return QCoreApplication::translate("QLineEdit", "Select All");
 }
 QString back()
 {

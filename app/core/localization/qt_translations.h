@@ -24,8 +24,13 @@ namespace toolkitTexts {
 QString ok();
 QString cancel();
 QString close();
+// The entries of a text field's menu.
+QString undo();
+QString redo();
+QString cut();
 QString copy();
 QString paste();
+QString selectAll();
 QString back();
 QString clear();
 // The tooltip of a button that deletes text (the line edit's own Delete).

@@ -529,8 +529,12 @@ QRect appMenuGeometry(const QWidget* anchor, const QSize& wanted, QRect from)
                            anchor->layoutDirection() == Qt::RightToLeft);
 }
 
-QWidget* openAppMenu(QWidget* anchor, const QList<AppMenuEntry>& entries, std::function<void(int)> onClosed,
-                     AppMenuSize limits)
+namespace {
+
+// Opens the menu beside `from` (in the anchor's coordinates; the whole anchor when empty), placed as
+// appMenuGeometry says.
+QWidget* openAppMenuBeside(QWidget* anchor, const QList<AppMenuEntry>& entries,
+                           std::function<void(int)> onClosed, AppMenuSize limits, const QRect& from)
 {
     auto* menu = new DropdownMenu(entries, limits.checkMarks, anchor);
     const QScreen* screen = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
@@ -540,17 +544,33 @@ QWidget* openAppMenu(QWidget* anchor, const QList<AppMenuEntry>& entries, std::f
                           : AppDropdownBase::menuHeightLimit(limits.screenHeight > 0 ? limits.screenHeight
                                                                                      : available.height());
     QSize size = menu->preferredSize(limit);
-    QRect place = appMenuGeometry(anchor, size);
+    QRect place = appMenuGeometry(anchor, size, from);
     // Shortened to the room beside the anchor, it scrolls and its scroll bar needs width.
     if (place.height() < size.height()) {
         size = menu->preferredSize(place.height());
-        place = appMenuGeometry(anchor, size);
+        place = appMenuGeometry(anchor, size, from);
     }
     menu->setGeometry(place);
     menu->setOnClosed(std::move(onClosed));
     menu->show();
     menu->focusCurrent();
     return menu;
+}
+
+} // namespace
+
+QWidget* openAppMenu(QWidget* anchor, const QList<AppMenuEntry>& entries, std::function<void(int)> onClosed,
+                     AppMenuSize limits)
+{
+    return openAppMenuBeside(anchor, entries, std::move(onClosed), limits, {});
+}
+
+QWidget* openAppMenuAt(QWidget* owner, const QPoint& globalPos, const QList<AppMenuEntry>& entries,
+                       std::function<void(int)> onClosed, AppMenuSize limits)
+{
+    // Beside a point as beside an anchor one pixel wide.
+    return openAppMenuBeside(owner, entries, std::move(onClosed), limits,
+                             QRect(owner->mapFromGlobal(globalPos), QSize(1, 1)));
 }
 
 void AppDropdownBase::focusInEvent(QFocusEvent* event)

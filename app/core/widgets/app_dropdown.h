@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QFont>
 #include <QList>
+#include <QPoint>
 #include <QPointer>
 #include <QStringList>
 
@@ -58,6 +59,10 @@ QRect appMenuGeometry(const QWidget* anchor, const QSize& wanted, QRect from = {
 // when it was dismissed. Returns the menu.
 QWidget* openAppMenu(QWidget* anchor, const QList<AppMenuEntry>& entries, std::function<void(int)> onClosed,
                      AppMenuSize size = {});
+// The same menu opened where a context menu opens: beside `globalPos` as beside an anchor one pixel
+// wide, so its start edge is at the point, below it or above it as appMenuGeometry places it.
+QWidget* openAppMenuAt(QWidget* owner, const QPoint& globalPos, const QList<AppMenuEntry>& entries,
+                       std::function<void(int)> onClosed, AppMenuSize size = {});
 
 // The face and the menu of a drop-down menu button, working with entry indices; AppDropdown<T>
 // below puts values on it. The menu opens directly below the button, 168 to 288 wide, at most

@@ -2,15 +2,14 @@
 
 #include "core/text/limited_text.h"
 #include "core/text/text_measures.h"
+#include "core/widgets/text_field_menu.h"
 #include "platform/widgets/qt_clipboard.h"
 
-#include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -38,7 +37,7 @@ namespace velk {
 // change wraps anywhere while the text holds one, and a paste bringing one switches before the
 // pasted text is laid out.
 //
-// A field with a limit reads a paste (Ctrl+V, Shift+Insert, the context menu's Paste and the
+// A field with a limit reads a paste (Ctrl+V, Shift+Insert, the menu's Paste and the
 // middle-click paste of the primary selection) off the UI thread and no more of it than it has room
 // for: waiting for a large clipboard, or an owner that does not answer, on the UI thread holds the
 // window. A paste that could not be read leaves the field as it was and says so (pasteUnreadable()).
@@ -142,35 +141,30 @@ protected:
         }
         Edit::mouseReleaseEvent(event);
     }
+    // A field the user can edit opens the app's menu, whose Paste is the field's own; one that only
+    // shows its text keeps Qt's, which has no Paste and so never asks the clipboard.
     void contextMenuEvent(QContextMenuEvent* event) override
     {
-        if (m_pasteLimit < 0) {
+        if (this->isReadOnly()) {
             Edit::contextMenuEvent(event);
             return;
         }
-        QMenu* menu = this->createStandardContextMenu(event->pos());
-        routePaste(menu);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(event->globalPos());
+        openTextFieldMenu(this, event->globalPos(), [this] { pasteFromClipboard(); });
         event->accept();
     }
-    // Points the standard menu's Paste at pasteFromClipboard().
-    void routePaste(QMenu* menu)
-    {
-        if (!menu || m_pasteLimit < 0)
-            return;
-        for (QAction* action : menu->actions()) {
-            if (action->objectName() != QLatin1String("edit-paste"))
-                continue;
-            QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
-            QObject::connect(action, &QAction::triggered, this, [this] { pasteFromClipboard(); });
-        }
-    }
 
-    bool canInsertFromMimeData(const QMimeData* source) const override
+    // Whether a paste or drag of `source` brings text. Asked on every move of a drag: another
+    // program's data (the platform's, fetched from its owner at each look) is judged by its formats,
+    // since reading its text here brings the whole of it over, on the UI thread, for each move; what
+    // it holds is read once, at the drop, and cut before it goes in.
+    static bool offersText(const QMimeData* source)
     {
+        if (source && source->inherits("QInternalMimeData"))
+            return source->hasText();
         return pastedText(source).has_value();
     }
+
+    bool canInsertFromMimeData(const QMimeData* source) const override { return offersText(source); }
     void insertFromMimeData(const QMimeData* source) override
     {
         if (std::optional<QString> text = pastedText(source))

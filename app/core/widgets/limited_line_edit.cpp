@@ -4,16 +4,15 @@
 #include "core/localization/display_numbers.h"
 #include "core/localization/localization.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/text_field_menu.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -109,17 +108,12 @@ void LimitedLineEdit::mouseReleaseEvent(QMouseEvent* event)
 
 void LimitedLineEdit::contextMenuEvent(QContextMenuEvent* event)
 {
-    QMenu* menu = createStandardContextMenu();
-    // The line edit's menu names no action: its Paste is known by Qt's own text for it.
-    const QString paste = QLineEdit::tr("&Paste");
-    for (QAction* action : menu->actions()) {
-        if (action->text().section(QLatin1Char('\t'), 0, 0) != paste)
-            continue;
-        QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
-        connect(action, &QAction::triggered, this, [this] { pasteFrom(PasteSource::clipboard); });
+    // Qt's own menu has no Paste for a read-only field, and so never asks the clipboard.
+    if (isReadOnly()) {
+        QLineEdit::contextMenuEvent(event);
+        return;
     }
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    openTextFieldMenu(this, event->globalPos(), [this] { pasteFrom(PasteSource::clipboard); });
     event->accept();
 }
 

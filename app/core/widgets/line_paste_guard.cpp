@@ -3,10 +3,12 @@
 #include "core/localization/display_numbers.h"
 #include "core/localization/localization.h"
 #include "core/widgets/limited_line_edit.h"
+#include "core/widgets/text_field_menu.h"
 #include "platform/clipboard.h"
 #include "platform/widgets/qt_clipboard.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -28,12 +30,23 @@ LinePasteGuard::LinePasteGuard(QWidget* root, std::function<void(const QString&)
 bool LinePasteGuard::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (type != QEvent::KeyPress && type != QEvent::MouseButtonRelease)
+    if (type != QEvent::KeyPress && type != QEvent::MouseButtonRelease && type != QEvent::ContextMenu)
         return false;
     auto* edit = qobject_cast<QLineEdit*>(watched);
-    if (!edit || edit->isReadOnly() || qobject_cast<LimitedLineEdit*>(edit) || !m_root ||
-        !m_root->isAncestorOf(edit))
+    if (!edit || edit->isReadOnly() || qobject_cast<LimitedLineEdit*>(edit) || !guards(edit))
         return false;
+    if (type == QEvent::ContextMenu) {
+        // A field that hands its menu to its parent (a spin box's) or shows none is left to it.
+        if (edit->contextMenuPolicy() != Qt::DefaultContextMenu)
+            return false;
+        QPointer<QLineEdit> field(edit);
+        openTextFieldMenu(edit, static_cast<QContextMenuEvent*>(event)->globalPos(), [this, field] {
+            if (field)
+                paste(field, Source::clipboard);
+        });
+        event->accept();
+        return true;
+    }
     if (type == QEvent::KeyPress) {
         if (!static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste))
             return false;
@@ -48,6 +61,16 @@ bool LinePasteGuard::eventFilter(QObject* watched, QEvent* event)
     edit->deselect();
     paste(edit, Source::selection);
     return true;
+}
+
+bool LinePasteGuard::guards(const QWidget* edit) const
+{
+    // The root's window and the windows it opens (its dialogs).
+    for (const QWidget* widget = edit; widget; widget = widget->parentWidget()) {
+        if (widget == m_root)
+            return true;
+    }
+    return false;
 }
 
 namespace {

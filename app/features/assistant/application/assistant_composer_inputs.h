@@ -53,8 +53,8 @@ public:
     void draftCut();
     // A paste's text could not be read (its owner did not hand it over in time).
     void pasteUnreadable();
-    // Return sends, Ctrl/Meta+V pastes; repeats and releases of those are swallowed. Other keys,
-    // and every key while an input method composes, are left to the field (false).
+    // Return sends, Ctrl/Meta+V and Shift+Insert paste; repeats and releases of those are swallowed. Other
+    // keys, and every key while an input method composes, are left to the field (false).
     bool handleComposerKey(const ComposerKey& key);
     // The field reports its input-method preedit and its focus.
     void setComposing(bool composing) { m_composing = composing; }

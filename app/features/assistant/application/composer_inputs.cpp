@@ -309,8 +309,11 @@ bool AssistantComposerInputs::handleComposerKey(const ComposerKey& key)
     if (m_composing)
         return false;
     const Qt::KeyboardModifiers mods = key.modifiers;
-    const bool paste = key.key == Qt::Key_V && (mods & (Qt::ControlModifier | Qt::MetaModifier)) &&
-                       !(mods & Qt::AltModifier) && !(mods & Qt::ShiftModifier);
+    // Shift+Insert is the other paste key: through the workspace too, or the field's own paste would
+    // ask the clipboard's owner for its formats on the UI thread.
+    const bool paste = (key.key == Qt::Key_V && (mods & (Qt::ControlModifier | Qt::MetaModifier)) &&
+                        !(mods & Qt::AltModifier) && !(mods & Qt::ShiftModifier)) ||
+                       (key.key == Qt::Key_Insert && (mods & ~Qt::KeypadModifier) == Qt::ShiftModifier);
     // Only the main Enter key: the keypad's stays with the field.
     const bool send = key.key == Qt::Key_Return && !(mods & Qt::ShiftModifier);
     if (!paste && !send)

@@ -13,6 +13,7 @@
 #include "core/widgets/kept_text_layout.h"
 #include "core/widgets/persistent_message_bar.h"
 #include "core/widgets/safe_text.h"
+#include "core/widgets/text_field_menu.h"
 #include "features/assistant/application/assistant_composer_inputs.h"
 #include "features/assistant/application/assistant_model_choice.h"
 #include "features/assistant/application/assistant_send_flow.h"
@@ -28,7 +29,6 @@
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLinearGradient>
-#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -143,16 +143,28 @@ void ComposerField::changeEvent(QEvent* event)
         placeCaret();
 }
 
-std::optional<QByteArray> ComposerField::insertedImage(const QMimeData* source)
+namespace {
+
+// The first picture type `source` offers that the field takes, by its formats alone.
+std::optional<QString> imageType(const QMimeData* source)
 {
-    if (!source || pastedText(source))
-        return std::nullopt;
     static const QLatin1String types[] = {QLatin1String("image/png"), QLatin1String("image/jpeg"),
                                           QLatin1String("image/jpg"), QLatin1String("image/webp")};
     for (const QLatin1String type : types) {
         if (source->hasFormat(type))
-            return source->data(type);
+            return QString(type);
     }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QByteArray> ComposerField::insertedImage(const QMimeData* source)
+{
+    if (!source || pastedText(source))
+        return std::nullopt;
+    if (const std::optional<QString> type = imageType(source))
+        return source->data(*type);
     return std::nullopt;
 }
 
@@ -163,7 +175,8 @@ bool ComposerField::takesImages() const
 
 bool ComposerField::canInsertFromMimeData(const QMimeData* source) const
 {
-    if (takesImages() && insertedImage(source))
+    // Asked on every move of a drag: by the formats, never the picture's bytes.
+    if (takesImages() && source && !offersText(source) && imageType(source))
         return true;
     return FoldedPlainTextEdit::canInsertFromMimeData(source);
 }
@@ -196,9 +209,8 @@ void ComposerField::insertFromMimeData(const QMimeData* source)
 
 void ComposerField::contextMenuEvent(QContextMenuEvent* event)
 {
-    QMenu* menu = m_menuFactory ? m_menuFactory() : createStandardContextMenu();
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    openTextFieldMenu(this, event->globalPos(),
+                      m_menuPaste ? m_menuPaste : Paste([this] { pasteFromClipboard(); }));
     event->accept();
 }
 
@@ -256,7 +268,10 @@ AssistantComposer::AssistantComposer(AssistantWorkspaceState* state, Actions act
     m_field->setAutoFillBackground(false);
     m_field->setContentsMargins(kFieldPaddingHorizontal, kFieldPaddingVertical, kFieldPaddingHorizontal,
                                 kFieldPaddingVertical);
-    m_field->setMenuFactory([this] { return createContextMenu(); });
+    m_field->setMenuPaste([this] {
+        if (m_state && !awaiting())
+            m_state->inputs().pasteDraft();
+    });
     m_field->setImageHandler([this](QByteArray bytes) {
         if (m_state)
             m_state->inputs().insertKeyboardImage(std::move(bytes));
@@ -356,13 +371,17 @@ AssistantComposer::AssistantComposer(AssistantWorkspaceState* state, Actions act
         m_state->draft()->setText(text, m_field->textAnchor(), m_field->textPosition());
         m_applyingDraft = false;
     });
-    connect(m_field, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+    const auto followSelection = [this] {
         if (m_applyingDraft || !m_state)
             return;
         m_applyingDraft = true;
         m_state->draft()->setSelection(m_field->textAnchor(), m_field->textPosition());
         m_applyingDraft = false;
-    });
+    };
+    connect(m_field, &QPlainTextEdit::cursorPositionChanged, this, followSelection);
+    // Select All (Ctrl+A, the menu's) selects without telling of a cursor move: without this the
+    // workspace's paste went in at the old caret instead of over the selection.
+    connect(m_field, &QPlainTextEdit::selectionChanged, this, followSelection);
     connect(draft, &DraftModel::changed, this, [this] {
         if (!m_state)
             return;
@@ -659,30 +678,12 @@ QPoint AssistantComposer::draftMenuPosition(const QSize& menu, const QRect& comp
     return {x, y};
 }
 
-QMenu* AssistantComposer::createContextMenu()
+QWidget* AssistantComposer::openFieldMenu(const QPoint& globalPos)
 {
-    QMenu* menu = m_field->createStandardContextMenu();
-    if (awaiting())
-        return menu;
-    auto* ours = new QAction(escapeMnemonic(toolkitTexts::paste()), menu);
-    ours->setObjectName(QStringLiteral("composerPaste"));
-    connect(ours, &QAction::triggered, this, [this, menu] {
-        menu->close();
-        m_field->setFocus();
-        if (m_state)
-            m_state->inputs().pasteDraft();
-    });
-    const QList<QAction*> actions = menu->actions();
-    const auto standard = std::find_if(actions.begin(), actions.end(), [](QAction* action) {
-        return action->objectName() == QLatin1String("edit-paste");
-    });
-    if (standard != actions.end()) {
-        menu->insertAction(*standard, ours);
-        menu->removeAction(*standard);
-    } else {
-        menu->addAction(ours);
-    }
-    return menu;
+    QWidget* viewport = m_field->viewport();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, viewport->mapFromGlobal(globalPos), globalPos);
+    QCoreApplication::sendEvent(viewport, &event);
+    return m_field->findChild<QWidget*>(QStringLiteral("textFieldMenu"));
 }
 
 void AssistantComposer::retranslate()

@@ -24,16 +24,17 @@ class BackdropBlur;
 class ElidedLabel;
 class WorkspaceDivider;
 
-// The composer's text field: the workspace's own Paste in its selection menu. Its own pastes and
+// The composer's text field: the workspace's own paste for its menu's Paste. Its own pastes and
 // drops are cut to the draft's room before they go in, and a long line is held in folds, so a
 // paste that fills the room lays out only what is on screen.
 class ComposerField : public FoldedPlainTextEdit {
     Q_OBJECT
 public:
-    using MenuFactory = std::function<QMenu*()>;
+    using Paste = std::function<void()>;
     using ImageHandler = std::function<void(QByteArray bytes)>;
     explicit ComposerField(QWidget* parent = nullptr);
-    void setMenuFactory(MenuFactory factory) { m_menuFactory = std::move(factory); }
+    // What the menu's Paste does; the field's own paste without one.
+    void setMenuPaste(Paste paste) { m_menuPaste = std::move(paste); }
     // Takes the bytes of an image handed to the field as data without text (a paste the field
     // handles itself, a drop onto it), while the field is editable. Linux input methods commit
     // text only, so this is the one way an image reaches the field itself there.
@@ -69,7 +70,7 @@ private:
     bool drawsStartCaret() const;
     void placeCaret();
 
-    MenuFactory m_menuFactory;
+    Paste m_menuPaste;
     ImageHandler m_imageHandler;
     int m_caretWidth = 1;
 };
@@ -119,9 +120,9 @@ public:
     // inside the window, never onto the desktop around it.
     static QPoint draftMenuPosition(const QSize& menu, const QRect& composer, const QRect& window,
                                     bool rightToLeft);
-    // The field's selection menu: the standard entries with our Paste in place of its own (not
-    // while the chat's reply is awaited). The caller owns it.
-    QMenu* createContextMenu();
+    // Opens the field's menu at `globalPos` (as a right click does): the app's text field menu, its
+    // Paste the workspace's paste. Returns the menu.
+    QWidget* openFieldMenu(const QPoint& globalPos);
 
     // The least height, for the conversation area's height rule.
     int minimumInputHeight() const;
