@@ -4,10 +4,11 @@
 
 #include <cstdio>
 
-// Holds text on the X clipboard for the paste figures: `clipboard_owner [bytes] [letter]` owns the
-// clipboard with that many copies of one letter (default 1 MiB of "w", no space anywhere), prints
-// "holding" once it owns it and answers every paste until it is ended or another program takes the
-// clipboard. Run it on the same display as velk (QT_QPA_PLATFORM=xcb).
+// Holds text on the X clipboard for the paste figures: `clipboard_owner [bytes] [letter] [primary]`
+// owns the clipboard with that many copies of one letter (default 1 MiB of "w", no space anywhere),
+// and with "primary" the primary selection instead (the middle-click paste), prints "holding" once it
+// owns it and answers every paste until it is ended or another program takes it. Run it on the same
+// display as velk (QT_QPA_PLATFORM=xcb).
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -20,10 +21,11 @@ int main(int argc, char** argv)
     }
     const QChar letter =
         arguments.size() > 2 && !arguments.at(2).isEmpty() ? arguments.at(2).at(0) : QChar(u'w');
+    const bool primary = arguments.size() > 3 && arguments.at(3) == QLatin1String("primary");
     QClipboard* clipboard = QApplication::clipboard();
-    clipboard->setText(QString(bytes, letter));
-    QObject::connect(clipboard, &QClipboard::dataChanged, &app, [clipboard, &app] {
-        if (!clipboard->ownsClipboard())
+    clipboard->setText(QString(bytes, letter), primary ? QClipboard::Selection : QClipboard::Clipboard);
+    QObject::connect(clipboard, &QClipboard::changed, &app, [clipboard, primary, &app] {
+        if (!(primary ? clipboard->ownsSelection() : clipboard->ownsClipboard()))
             app.quit();
     });
     std::printf("holding %lld bytes\n", static_cast<long long>(bytes));
