@@ -749,9 +749,10 @@ TEST(AssistantMarkdownView, ALongCodeBlockCostsEachTurnTheSameWork)
         EXPECT_LT(firstPieces, view->pieceCount() / 2);
         EXPECT_LE(mostLooked, 60);
         // The page narrows once, early, as its scroll bar comes: the pieces written by then are
-        // estimated again, none after, however long the block grows.
+        // estimated again, a share a turn, none after, however long the block grows (how many were
+        // written by then follows the machine's speed, as the first turn's share does).
         EXPECT_LE(mostSummed, LongTextPlacement::kReestimatedPerTurn);
-        EXPECT_LE(view->piecesSummed() - summedBefore, 60);
+        EXPECT_LT(view->piecesSummed() - summedBefore, view->pieceCount() / 2);
     }
 }
 
