@@ -61,7 +61,7 @@ TEST(EntryHeightEstimateTest, FollowsTheEntrysTextAndParts)
         {"one line", Message::user(QStringLiteral("hi"), partsTime()), false, chrome + line},
         {"one line with its time", Message::user(QStringLiteral("hi"), partsTime()), true,
          EntryHeightEstimate::kTimeHeight + chrome + line},
-        {"three paragraphs", Message::user(QStringLiteral("a\nb\n\nc"), partsTime()), false,
+        {"paragraphs and an empty line", Message::user(QStringLiteral("a\nb\n\nc"), partsTime()), false,
          chrome + 4 * line},
         {"a paragraph that wraps", Message::user(QString(2 * perLine + 1, u'w'), partsTime()), false,
          chrome + 3 * line},
