@@ -255,9 +255,9 @@ bool ConversationEntries::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_content && event->type() == QEvent::LayoutRequest) {
         // Only built rows can have changed; they are measured again.
-        for (Item& item : m_items) {
-            if (m_built.contains(item.key))
-                item.measuredWidth = -1;
+        for (auto it = m_built.cbegin(); it != m_built.cend(); ++it) {
+            if (Item* item = itemOf(it.key()))
+                item->measuredWidth = -1;
         }
         relayout();
         return true;
@@ -274,10 +274,8 @@ int ConversationEntries::columnWidth() const
 QList<QWidget*> ConversationEntries::rows() const
 {
     QList<QWidget*> rows;
-    for (const Item& item : m_items) {
-        if (EntryRow* row = m_built.value(item.key))
-            rows.append(row);
-    }
+    for (const void* key : builtInOrder())
+        rows.append(m_built.value(key));
     return rows;
 }
 
@@ -450,8 +448,14 @@ void ConversationEntries::refresh()
         }
         dropRow(key);
     }
+    for (const auto& [key, index] : before.asKeyValueRange()) {
+        Q_UNUSED(index);
+        m_indexOf.remove(key);
+    }
     m_items.resize(std::size_t(kept));
     std::move(items.begin(), items.end(), std::back_inserter(m_items));
+    for (std::size_t i = std::size_t(kept); i < m_items.size(); ++i)
+        m_indexOf.insert(m_items[i].key, i);
     followPendingReply();
     relayout();
 }
@@ -477,14 +481,41 @@ void ConversationEntries::remember(const Item& item)
         item.key, Measure{item.message, item.measuredWidth, item.height, item.showsTime, item.expandedTime});
 }
 
+ConversationEntries::Item* ConversationEntries::itemOf(const void* key)
+{
+    const auto found = m_indexOf.constFind(key);
+    return found == m_indexOf.cend() ? nullptr : &m_items[*found];
+}
+
+const ConversationEntries::Item* ConversationEntries::itemOf(const void* key) const
+{
+    const auto found = m_indexOf.constFind(key);
+    return found == m_indexOf.cend() ? nullptr : &m_items[*found];
+}
+
+QList<const void*> ConversationEntries::builtInOrder() const
+{
+    QList<std::pair<std::size_t, const void*>> order;
+    order.reserve(m_built.size());
+    for (auto it = m_built.cbegin(); it != m_built.cend(); ++it) {
+        if (const auto found = m_indexOf.constFind(it.key()); found != m_indexOf.cend())
+            order.append({*found, it.key()});
+    }
+    std::sort(order.begin(), order.end());
+    QList<const void*> keys;
+    keys.reserve(order.size());
+    for (const auto& [index, key] : order)
+        keys.append(key);
+    return keys;
+}
+
 void ConversationEntries::dropRow(const void* key)
 {
     EntryRow* row = m_built.take(key);
     if (!row)
         return;
-    const auto found =
-        std::find_if(m_items.begin(), m_items.end(), [key](const Item& item) { return item.key == key; });
-    if (found != m_items.end() && found->message) {
+    const Item* found = itemOf(key);
+    if (found && found->message) {
         if (auto* message = qobject_cast<AssistantMessage*>(row->content());
             message && message->progress() && message->progress()->expanded())
             m_openReasoning.insert(key, found->message);
@@ -543,9 +574,7 @@ void ConversationEntries::rememberAnchor()
     // A text showing a passage again scrolls the view itself, by heights its entry has yet to
     // take: the view stays anchored in that entry, however far into it.
     if (m_textPlace && m_textPlace->shown) {
-        const auto held = std::find_if(m_items.begin(), m_items.end(),
-                                       [this](const Item& item) { return item.key == m_textPlace->key; });
-        if (held != m_items.end()) {
+        if (const Item* held = itemOf(m_textPlace->key)) {
             m_anchor = held->key;
             m_anchorOffset = viewTop - held->top;
             return;
@@ -616,9 +645,8 @@ std::optional<int> ConversationEntries::anchoredValue() const
 {
     if (!m_anchor)
         return std::nullopt;
-    const auto found = std::find_if(m_items.begin(), m_items.end(),
-                                    [this](const Item& item) { return item.key == m_anchor; });
-    if (found == m_items.end())
+    const Item* found = itemOf(m_anchor);
+    if (!found)
         return std::nullopt;
     return m_offset + found->top + m_anchorOffset;
 }
@@ -714,25 +742,29 @@ bool ConversationEntries::placeItems()
     // The live reply, the row holding the focus and the one whose passage is still to be shown
     // again stay built out of view.
     QWidget* focus = QApplication::focusWidget();
-    for (Item& item : m_items) {
-        EntryRow* row = m_built.value(item.key);
-        if (!row || wanted.contains(item.key))
+    for (const void* key : m_built.keys()) {
+        if (wanted.contains(key))
             continue;
-        if (item.message && !(focus && row->isAncestorOf(focus)) &&
-            !(m_textPlace && m_textPlace->key == item.key)) {
-            dropRow(item.key);
+        EntryRow* row = m_built.value(key);
+        Item* item = itemOf(key);
+        if (!item) {
+            dropRow(key);
             continue;
         }
-        if (item.measuredWidth != width)
-            resized = measure(item, row, width) || resized;
+        if (item->message && !(focus && row->isAncestorOf(focus)) &&
+            !(m_textPlace && m_textPlace->key == key)) {
+            dropRow(key);
+            continue;
+        }
+        if (item->measuredWidth != width)
+            resized = measure(*item, row, width) || resized;
     }
     // The stand-in goes on the next turn, when the answer has its own row (or, out of view, keeps
     // its place); until then the answer's place is as tall as the stand-in, so nothing moves when
     // the row comes.
     if (m_standIn) {
-        const auto answer = std::find_if(m_items.begin(), m_items.end(),
-                                         [this](const Item& item) { return item.key == m_standInFor; });
-        if (answer == m_items.end() || m_built.contains(m_standInFor) || !m_standInHeld) {
+        Item* answer = itemOf(m_standInFor);
+        if (!answer || m_built.contains(m_standInFor) || !m_standInHeld) {
             dropStandIn();
         } else {
             if (!m_marginTimer.isActive())
@@ -750,11 +782,14 @@ bool ConversationEntries::placeItems()
         sumUp();
         m_again = true;
     }
-    for (const Item& item : m_items) {
-        EntryRow* row = m_built.value(item.key);
-        if (!row && m_standIn && item.key == m_standInFor)
-            row = m_standIn;
-        if (row) {
+    QList<const void*> placed = m_built.keys();
+    if (m_standIn)
+        placed.append(m_standInFor);
+    for (const void* key : std::as_const(placed)) {
+        const Item* found = itemOf(key);
+        EntryRow* row = m_built.value(key, m_standIn && key == m_standInFor ? m_standIn : nullptr);
+        if (found && row) {
+            const Item& item = *found;
             // A row still being written may be shorter than the room kept for it.
             const int height =
                 item.measuredWidth == width ? item.height : std::min(item.height, row->heightAt(width));
@@ -795,8 +830,8 @@ void ConversationEntries::orderFocus()
 {
     // Rows are made in any order as the view moves; the keyboard walks them top to bottom.
     QWidget* previous = nullptr;
-    for (const Item& item : m_items) {
-        EntryRow* row = m_built.value(item.key);
+    for (const void* key : builtInOrder()) {
+        EntryRow* row = m_built.value(key);
         if (!row)
             continue;
         const QList<QWidget*> children = row->findChildren<QWidget*>();

@@ -109,6 +109,10 @@ private:
     void updateLiveReply();
     int columnWidth() const;
     void remember(const Item& item);
+    Item* itemOf(const void* key);
+    const Item* itemOf(const void* key) const;
+    // The built rows' keys, top to bottom.
+    QList<const void*> builtInOrder() const;
     // Takes a built row's height at `width` for its entry; whether the entry's height changed.
     bool measure(Item& item, const EntryRow* row, int width);
     // Places every entry by its height and builds (and measures) the ones in view.
@@ -128,6 +132,8 @@ private:
     ConversationEntryServices m_services;
     QWidget* m_content = nullptr;
     std::vector<Item> m_items;
+    // Where each entry is in m_items, so the work of a placing follows the rows built, not the chat.
+    QHash<const void*, std::size_t> m_indexOf;
     // The built rows by key.
     QHash<const void*, EntryRow*> m_built;
     struct Measure;
