@@ -71,6 +71,8 @@ TEST(LongTextPlacement, HeightsFollowShapesAndMeasures)
 {
     // At 400 pixels a line holds 40 characters.
     LongTextPlacement placement = placementOf({{10, 10}, {100}, {50}}, 400);
+    // Pieces added at the width they are placed at owe no estimate of their own.
+    EXPECT_FALSE(placement.reestimateOwed());
     struct Step {
         const char* what;
         void (*change)(LongTextPlacement&);
@@ -107,6 +109,7 @@ TEST(LongTextPlacement, HeightsFollowShapesAndMeasures)
         EXPECT_EQ(heights, step.heights) << step.what;
         expectPlacedInOrder(placement, step.what);
         EXPECT_EQ(placement.totalAt(400), placement.total()) << step.what;
+        EXPECT_FALSE(placement.reestimateOwed()) << step.what;
     }
     // Past the text: no piece.
     EXPECT_EQ(placement.firstStartingBelow(placement.total()), placement.size() + 1);

@@ -43,6 +43,7 @@ void LongTextPlacement::clear()
     m_known.clear();
     ++m_epoch;
     m_sweepDown = 0;
+    m_sweepEnd = 0;
     m_sweepUp = -1;
     m_placed = {0, 0};
     m_place = {};
@@ -299,6 +300,7 @@ void LongTextPlacement::moveAll(double ratio)
 
 void LongTextPlacement::startSweep(int near)
 {
+    m_sweepEnd = size();
     m_sweepDown = std::clamp(near, 0, size());
     m_sweepUp = m_sweepDown - 1;
 }
@@ -324,7 +326,7 @@ bool LongTextPlacement::reestimate()
     // at this width since (measured near the screen, or new) are passed over, but count.
     int steps = kReestimatedPerTurn;
     while (steps > 0 && reestimateOwed()) {
-        if (m_sweepDown < size()) {
+        if (m_sweepDown < std::min(m_sweepEnd, size())) {
             const int index = m_sweepDown++;
             --steps;
             if (m_pieces[std::size_t(index)].epoch != m_epoch) {

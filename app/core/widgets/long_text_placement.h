@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <set>
@@ -77,7 +78,7 @@ public:
     // Estimates again a turn's share of the pieces a new width or font left owed; true while some
     // are still owed.
     bool reestimate();
-    bool reestimateOwed() const { return m_sweepDown < size() || m_sweepUp >= 0; }
+    bool reestimateOwed() const { return m_sweepDown < std::min(m_sweepEnd, size()) || m_sweepUp >= 0; }
     // The guesses follow the measured pieces: called after a placing, not within one, or the pieces
     // near the screen would move at every measure.
     void rescale();
@@ -190,8 +191,10 @@ private:
     std::set<int> m_known;
     int m_epoch = 0;
     int m_fontEpoch = 0;
-    // The next pieces to estimate again, going down from the place and up from it.
+    // The next pieces to estimate again, going down from the place (up to the pieces there were
+    // at the new width: those added since were taken at it) and up from it.
     int m_sweepDown = 0;
+    int m_sweepEnd = 0;
     int m_sweepUp = -1;
     qint64 m_reestimated = 0;
     std::pair<int, int> m_placed{0, 0};
