@@ -140,8 +140,9 @@ TEST_F(ConversationPartsTest, ProposalCardNamesItsToolAndRunsItsActions)
 TEST_F(ConversationPartsTest, EntryRowShowsItsTimeAndTellsWhenItsTextIsIn)
 {
     auto* row = new ConversationEntryRow(window.get());
-    row->setContent(
-        new AssistantMessage(AssistantMessage::Parts{.text = QStringLiteral("short")}, nullptr, row));
+    AssistantMessage::Parts shortParts;
+    shortParts.text = QStringLiteral("short");
+    row->setContent(new AssistantMessage(std::move(shortParts), nullptr, row));
     showWindow();
     EXPECT_TRUE(row->written());
     EXPECT_TRUE(row->settled());
