@@ -5,6 +5,7 @@
 #include "features/assistant/presentation/assistant_response_body.h"
 #include "features/assistant/presentation/conversation_entry_row.h"
 #include "features/assistant/presentation/entry_height_estimate.h"
+#include "features/assistant/presentation/passage_words.h"
 #include "features/assistant/presentation/proposal_card.h"
 
 #include "screens_fixture.h"
@@ -78,6 +79,37 @@ TEST(EntryHeightEstimateTest, FollowsTheEntrysTextAndParts)
         SCOPED_TRACE(entry.name);
         EXPECT_EQ(estimate.of(entry.message ? &*entry.message : nullptr, entry.showsTime, width),
                   entry.height);
+    }
+}
+
+// A passage's first words read the same in the Markdown source and in the text written out: marks,
+// a list item's number or bullet and empty lines are passed over, lines are joined by a space, and
+// the words stop at 40 characters. The characters before the first word are counted.
+TEST(PassageWordsTest, ReadsTheSameInTheSourceAndTheWrittenText)
+{
+    const struct {
+        const char* name;
+        QString text;
+        QString words;
+        qsizetype skipped;
+    } cases[] = {
+        {"plain", QStringLiteral("one two"), QStringLiteral("one two"), 0},
+        {"marked words", QStringLiteral("**one** two"), QStringLiteral("one** two"), 2},
+        {"a heading after empty lines", QStringLiteral("\n\n## Title\nnext"), QStringLiteral("Title next"),
+         5},
+        {"a numbered item", QStringLiteral("12. First point"), QStringLiteral("First point"), 4},
+        {"a bullet", QStringLiteral("- point\n+ other"), QStringLiteral("point other"), 2},
+        {"a number that is no item", QStringLiteral("2026 was"), QStringLiteral("2026 was"), 0},
+        {"paragraph separators", QStringLiteral("one\u2029two\u2028three"), QStringLiteral("one two three"),
+         0},
+        {"only marks", QStringLiteral("**\n> \n"), QString(), -1},
+        {"long", QStringLiteral("word ").repeated(20), QStringLiteral("word ").repeated(8), 0},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        qsizetype skipped = 0;
+        EXPECT_EQ(passageWords(entry.text, &skipped), entry.words);
+        EXPECT_EQ(skipped, entry.skipped);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "features/assistant/presentation/assistant_response_body.h"
 #include "features/assistant/presentation/attachment_preview.h"
 #include "features/assistant/presentation/entry_height_estimate.h"
+#include "features/assistant/presentation/passage_words.h"
 #include "features/assistant/presentation/proposal_card.h"
 
 #include <QApplication>
@@ -79,51 +80,6 @@ LongTextView* entryText(QWidget* content)
     if (message->body() && message->body()->markdown())
         return message->body()->markdown();
     return message->textView();
-}
-
-// The marks Markdown takes away when it writes a text out (and the characters a written text holds
-// for its frames and objects): passed over when a passage of the source is sought in the text.
-constexpr QStringView kFormattingMarks = u"*_`#>|[]()<>!~\\\ufdd0\ufdd1\ufffc";
-
-// The first words of `text`, a passage of Markdown source or of text written out, as both read
-// them: line by line without a list item's number or bullet, enough of them to tell the passage
-// from others. `skipped` tells how many characters come before the first word.
-QString passageWords(QStringView text, qsizetype* skipped)
-{
-    constexpr qsizetype kMost = 40;
-    QString words;
-    *skipped = -1;
-    qsizetype lineStart = 0;
-    for (qsizetype at = 0; at <= text.size() && words.size() < kMost; ++at) {
-        if (at < text.size() && text[at] != u'\n' && text[at] != QChar::LineSeparator &&
-            text[at] != QChar::ParagraphSeparator)
-            continue;
-        QStringView line = text.sliced(lineStart, at - lineStart);
-        const qsizetype lineAt = lineStart;
-        lineStart = at + 1;
-        qsizetype lead = 0;
-        while (lead < line.size() && (line[lead].isSpace() || kFormattingMarks.contains(line[lead])))
-            ++lead;
-        line = line.sliced(lead);
-        qsizetype digits = 0;
-        while (digits < line.size() && line[digits].isDigit())
-            ++digits;
-        qsizetype marker = 0;
-        if (digits > 0 && digits + 1 < line.size() && (line[digits] == u'.' || line[digits] == u')') &&
-            line[digits + 1] == u' ')
-            marker = digits + 2;
-        else if (line.size() > 2 && (line[0] == u'-' || line[0] == u'+') && line[1] == u' ')
-            marker = 2;
-        line = line.sliced(marker);
-        if (line.trimmed().isEmpty())
-            continue;
-        if (*skipped < 0)
-            *skipped = lineAt + lead + marker;
-        if (!words.isEmpty())
-            words += u' ';
-        words += line.trimmed();
-    }
-    return words.left(kMost);
 }
 
 } // namespace
@@ -633,7 +589,7 @@ void ConversationEntries::showTextPlace(const void* key)
     // The whole of the words, else their start.
     for (const qsizetype length : {qsizetype(40), qsizetype(16)}) {
         if (const std::optional<LongTextView::Spot> found =
-                text->find(QStringView(place.words).left(length), spot, kFormattingMarks)) {
+                text->find(QStringView(place.words).left(length), spot, kPassageFormattingMarks)) {
             spot = *found;
             break;
         }
