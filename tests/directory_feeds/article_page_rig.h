@@ -23,7 +23,7 @@ public:
     struct Shared {
         int fetches = 0;
         int cancels = 0;
-        std::shared_ptr<detail::WebsiteUpdatesLatch> gate;
+        std::shared_ptr<velk::detail::WebsiteUpdatesLatch> gate;
         std::optional<QString> answer;
     };
     explicit ArticlePageTestClient(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
@@ -32,10 +32,10 @@ public:
     {
         auto shared = m_shared;
         ++shared->fetches;
-        shared->gate = std::make_shared<detail::WebsiteUpdatesLatch>();
+        shared->gate = std::make_shared<velk::detail::WebsiteUpdatesLatch>();
         shared->gate->pending = 1;
         auto gate = shared->gate;
-        auto opening = qCoro(gate.get(), &detail::WebsiteUpdatesLatch::opened);
+        auto opening = qCoro(gate.get(), &velk::detail::WebsiteUpdatesLatch::opened);
         co_await std::move(opening);
         co_return shared->answer;
     }

@@ -32,7 +32,7 @@ public:
         const quint64 epoch = m_epoch;
         if (gated) {
             auto gate = m_gate;
-            auto opening = qCoro(gate.get(), &detail::WebsiteUpdatesLatch::opened);
+            auto opening = qCoro(gate.get(), &velk::detail::WebsiteUpdatesLatch::opened);
             co_await std::move(opening);
         }
         --running;
@@ -57,13 +57,13 @@ public:
     }
 
 private:
-    static std::shared_ptr<detail::WebsiteUpdatesLatch> updatesTestGate()
+    static std::shared_ptr<velk::detail::WebsiteUpdatesLatch> updatesTestGate()
     {
-        auto gate = std::make_shared<detail::WebsiteUpdatesLatch>();
+        auto gate = std::make_shared<velk::detail::WebsiteUpdatesLatch>();
         gate->pending = 1;
         return gate;
     }
-    std::shared_ptr<detail::WebsiteUpdatesLatch> m_gate = updatesTestGate();
+    std::shared_ptr<velk::detail::WebsiteUpdatesLatch> m_gate = updatesTestGate();
     quint64 m_epoch = 0;
 };
 

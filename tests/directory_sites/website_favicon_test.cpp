@@ -37,7 +37,7 @@ protected:
     {
         bool done = false;
         const QMetaObject::Connection connection = QObject::connect(
-            &detail::WebsiteIconImages::instance(), &detail::WebsiteIconImages::decoded, &icon,
+            &velk::detail::WebsiteIconImages::instance(), &velk::detail::WebsiteIconImages::decoded, &icon,
             [&done, name](const QString& decoded) { done = done || decoded == name; });
         const bool arrived = waitUntil([&] { return done; });
         QObject::disconnect(connection);

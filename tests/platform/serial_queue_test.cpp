@@ -18,14 +18,14 @@ namespace {
 
 // A step that waits until opened, so a test decides when it ends.
 struct Latch {
-    std::shared_ptr<detail::SerialTurn> gate = std::make_shared<detail::SerialTurn>();
+    std::shared_ptr<velk::detail::SerialTurn> gate = std::make_shared<velk::detail::SerialTurn>();
     void open() { gate->end(); }
 };
 
-QCoro::Task<> waitForLatch(std::shared_ptr<detail::SerialTurn> gate)
+QCoro::Task<> waitForLatch(std::shared_ptr<velk::detail::SerialTurn> gate)
 {
     if (!gate->isOver()) {
-        auto ended = qCoro(gate.get(), &detail::SerialTurn::ended);
+        auto ended = qCoro(gate.get(), &velk::detail::SerialTurn::ended);
         co_await ended;
     }
 }
