@@ -10,7 +10,8 @@ and then does what a user does, through the window system (xdotool):
   - open: the window maps, the splash ends and the dashboard shows the checklist card;
   - scroll: 30 wheel turns down the page and 30 back up, over the card.
 The card and the tool's full page show the same list.
-It prints, per size, the worst UI stall of each step (min/median/max over the runs), the resident
+It prints, per size, the worst UI stall of each step (min/median/max over the runs; each run's worst
+with the UI thread's running time inside it, from the probe's schedstat reading), the resident
 memory after opening and what it adds to the run without items, with the load average. A build with
 AddressSanitizer runs too (its figures are several times a release build's).
 VELK_BENCH_RUNS (default 3) sets the runs per size; CHECKLIST_DISPLAY (default :57) the Xvfb display;
@@ -144,24 +145,41 @@ def one_run(probe, count, work):
     with open(log, errors="replace") as f:
         for line in f:
             # Keep whole lines only (a run stopped mid-line leaves a partial one).
+            # "start latency running": running is the UI thread's time on a core inside the stall
+            # ("-" where the kernel keeps none).
             fields = line.replace("\x00", "").split()
-            if len(fields) != 2 or line.startswith("#"):
+            if len(fields) not in (2, 3) or line.startswith("#"):
                 continue
             try:
                 at, latency = float(fields[0]), float(fields[1])
+                running = float(fields[2]) if len(fields) == 3 and fields[2] != "-" else None
             except ValueError:
                 continue
-            stalls.append(((at + latency) / 1000.0, latency))
+            stalls.append(((at + latency) / 1000.0, latency, running))
 
     def worst(start, end):
-        return max([lat for t, lat in stalls if marks[start] < t <= marks[end]], default=0.0)
+        inside = [(lat, running) for t, lat, running in stalls if marks[start] < t <= marks[end]]
+        return max(inside, key=lambda s: s[0], default=(0.0, None))
 
-    return {"open": worst("mapped", "opened"), "scroll": worst("scroll", "scrolled"), "rss": rss}
+    def most_running(start, end):
+        return max([running for t, lat, running in stalls if marks[start] < t <= marks[end] and running is not None],
+                   default=0.0)
+
+    return {"open": worst("mapped", "opened"), "scroll": worst("scroll", "scrolled"),
+            "open_running": most_running("mapped", "opened"), "scroll_running": most_running("scroll", "scrolled"),
+            "rss": rss}
 
 
 def spread(values):
     values = sorted(values)
     return f"{values[0]:.0f} / {statistics.median(values):.0f} / {values[-1]:.0f}"
+
+
+def stall_spread(rs, step):
+    """The worst stalls' spread, each run's worst with its running time, and the most running time in any stall."""
+    worsts = [r[step] for r in rs]
+    each = ", ".join(f"{lat:.0f}" + (f" ({running:.0f})" if running is not None else "") for lat, running in worsts)
+    return f"{spread([lat for lat, _ in worsts])} [{each}; most running {max(r[step + '_running'] for r in rs):.0f}]"
 
 
 def main():
@@ -178,13 +196,16 @@ def main():
         for count in sizes:
             results[count] = [one_run(probe, count, work) for _ in range(runs)]
         print(f"load average {os.getloadavg()[0]:.1f}, {runs} runs per size (min / median / max)")
+        print("Each step's worst stall (min / median / max), then each run's worst with the UI thread's running")
+        print("time inside it in brackets, and the most running time in any stall of the step (the rest of a")
+        print("stall was waiting: for a core, the X server, a lock).")
         print("| items | open: worst stall (ms) | scroll: worst stall (ms) | resident after open (MiB) | adds |")
         print("|---|---|---|---|---|")
         base = statistics.median(r["rss"] for r in results[sizes[0]])
         for count in sizes:
             rs = results[count]
             rss = statistics.median(r["rss"] for r in rs)
-            print(f"| {count} | {spread([r['open'] for r in rs])} | {spread([r['scroll'] for r in rs])} "
+            print(f"| {count} | {stall_spread(rs, 'open')} | {stall_spread(rs, 'scroll')} "
                   f"| {rss:.1f} | {rss - base:+.1f} |")
     finally:
         xvfb.terminate()
