@@ -305,6 +305,12 @@ void ChecklistListView::restyle()
     m_onPrimary = theme.scheme.onPrimary;
     m_divider = theme.scheme.outlineVariant;
     m_moreIcon = overflowIcon(m_mutedColour);
+    // A layout guesses every row not measured yet, at each width it tries: the font's figures are
+    // read once here rather than for each row.
+    const QFontMetricsF textMetrics(m_textFont);
+    m_textLineHeight = int(std::ceil(textMetrics.height()));
+    m_averageAdvance = std::max<qreal>(1.0, textMetrics.averageCharWidth());
+    m_reminderLineHeight = int(std::ceil(QFontMetricsF(m_reminderFont).height()));
     forgetHeights();
 }
 
@@ -359,18 +365,24 @@ int ChecklistListView::textHeight(const QString& text, int textWidth, bool exact
         *measured = true;
     if (const auto found = heights.constFind(text); found != heights.cend())
         return *found;
-    const QFontMetricsF metrics(m_textFont);
     if (!exact) {
         if (measured)
             *measured = false;
         // Lines by length at the font's average advance, each written line break counted.
-        const qreal perLine =
-            std::max<qreal>(1.0, textWidth / std::max<qreal>(1.0, metrics.averageCharWidth()));
+        const qreal perLine = std::max<qreal>(1.0, textWidth / m_averageAdvance);
         qsizetype lines = 0;
-        for (const QStringView line : QStringView(text).split(u'\n'))
-            lines += std::max<qsizetype>(1, qsizetype(std::ceil(line.size() / perLine)));
-        return int(std::ceil(metrics.height())) * int(std::min<qsizetype>(lines, 1000));
+        qsizetype start = 0;
+        for (;;) {
+            const qsizetype end = text.indexOf(u'\n', start);
+            const qsizetype length = (end < 0 ? text.size() : end) - start;
+            lines += std::max<qsizetype>(1, qsizetype(std::ceil(length / perLine)));
+            if (end < 0)
+                break;
+            start = end + 1;
+        }
+        return m_textLineHeight * int(std::min<qsizetype>(lines, 1000));
     }
+    const QFontMetricsF metrics(m_textFont);
     const QString shown = checklistDisplayText(text);
     int height = 0;
     // Most items are one short line: measuring the advance is enough to know.
@@ -391,7 +403,7 @@ int ChecklistListView::rowHeightFor(int row, int textWidth, bool exact, bool* me
     const ChecklistItem& item = m_model->items().at(row);
     int content = textHeight(item.text, textWidth, exact, measured);
     if (!m_model->reminderLine(row).isEmpty())
-        content += style::lineGap + int(std::ceil(QFontMetricsF(m_reminderFont).height()));
+        content += style::lineGap + m_reminderLineHeight;
     const int divider = row > 0 ? style::divider : 0;
     return qMax(kMinimumRowHeight, divider + 2 * style::lineGap + qMax(content, style::menuButton));
 }
@@ -573,7 +585,7 @@ ChecklistListView::RowGeometry ChecklistListView::geometryOf(int row) const
     const int textWidth = textWidthFor(width);
     const int textHeight = this->textHeight(m_model->items().at(row).text, textWidth);
     const bool hasLine = !m_model->reminderLine(row).isEmpty();
-    const int lineHeight = hasLine ? int(std::ceil(QFontMetricsF(m_reminderFont).height())) : 0;
+    const int lineHeight = hasLine ? m_reminderLineHeight : 0;
     const int content = textHeight + (hasLine ? style::lineGap + lineHeight : 0);
     const int textTop = inner.top() + (inner.height() - content) / 2;
     const int textLeft = style::doneArea + style::gap;

@@ -165,6 +165,10 @@ private:
     QColor m_onPrimary;
     QColor m_divider;
     QIcon m_moreIcon;
+    // The text font's line height and average advance, and the due line's height, in pixels.
+    int m_textLineHeight = 1;
+    qreal m_averageAdvance = 1.0;
+    int m_reminderLineHeight = 0;
     // Text heights by text for the last few text widths: a change of one item measures that item,
     // a new width measures each text once.
     static constexpr qsizetype kMeasuredWidths = 16;
