@@ -1,5 +1,6 @@
 #include "design_test_support.h"
 
+#include "core/design/theme_context.h"
 #include "core/widgets/long_text_placement.h"
 #include "core/widgets/long_text_view.h"
 
@@ -336,6 +337,48 @@ TEST(LongTextView, ViewsAheadOfTheScreenComeOnePerPlacing)
     EXPECT_TRUE(settled.screenCovered);
     EXPECT_GE(settled.offScreen, 2);
     EXPECT_LE(settled.offScreen, offScreen + 2);
+}
+
+// A theme change gives the views on screen their new colours in its own turn, and the many views
+// kept around the screen (short pieces of emoji) theirs over the next turns; a view scrolled into
+// sight before its turn shows the new colours too.
+TEST(LongTextView, AThemeChangeRecoloursTheViewsOnScreenFirst)
+{
+    ThemeContext::instance().apply(Brightness::light);
+    LongTextPage page(400, 600);
+    page.view->appendPlainText(QString::fromUtf8("\U0001F468") +
+                               (QString(QChar(0x200D)) + QString::fromUtf8("\U0001F469")).repeated(6000));
+    page.show();
+    page.scrollTo(page.area.verticalScrollBar()->maximum() / 2);
+    for (int turn = 0; turn < 80; ++turn)
+        QApplication::processEvents();
+    const QColor light = ThemeContext::instance().theme().scheme.onSurface;
+    for (LongTextPiece* view : page.view->pieceViews())
+        ASSERT_EQ(view->palette().color(QPalette::Text), light);
+    const auto stillLight = [&] {
+        int onScreen = 0;
+        int aside = 0;
+        for (LongTextPiece* view : page.view->pieceViews()) {
+            if (view->palette().color(QPalette::Text) == light)
+                ++(view->visibleRegion().isEmpty() ? aside : onScreen);
+        }
+        return std::pair{onScreen, aside};
+    };
+
+    ThemeContext::instance().apply(Brightness::dark);
+    const QColor dark = ThemeContext::instance().theme().scheme.onSurface;
+    ASSERT_NE(dark, light);
+    EXPECT_EQ(stillLight().first, 0);
+    EXPECT_GT(stillLight().second, 0);
+    // Scrolled a screen down at once: what comes into sight has the new colours as it shows.
+    page.area.verticalScrollBar()->setValue(page.area.verticalScrollBar()->value() + 600);
+    EXPECT_EQ(stillLight().first, 0);
+    for (int turn = 0; turn < 80 && stillLight().second > 0; ++turn)
+        QApplication::processEvents();
+    EXPECT_EQ(stillLight(), std::pair(0, 0));
+    for (LongTextPiece* view : page.view->pieceViews())
+        EXPECT_EQ(view->palette().color(QPalette::Text), dark);
+    ThemeContext::instance().apply(Brightness::light);
 }
 
 // A resize lays out the pieces on screen at the new width; the views ahead of the screen go, and

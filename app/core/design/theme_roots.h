@@ -18,7 +18,8 @@ namespace velk {
 int themeGeneration();
 // Whether the widget's style sheet styling follows the theme in force.
 bool isStyledForCurrentTheme(const QWidget* widget);
-// Keeps a widget (an overlay such as the cross-fade's picture) out of the theme roots.
+// Keeps a widget and what is inside it out of the theme's styling: an overlay such as the
+// cross-fade's picture, or a view whose own sheet restyles it whole.
 void markThemeInert(QWidget* widget);
 
 // Makes the style sheets of the theme of `brightness` (at the text scale in force) ahead of its

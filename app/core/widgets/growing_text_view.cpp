@@ -239,7 +239,9 @@ QString unfoldedText(const QTextDocument& text, int from, int to)
     return out;
 }
 
-GrowingTextView::GrowingTextView(QWidget* parent) : GuardedTextEdit(parent)
+GrowingTextView::GrowingTextView(QWidget* parent) : GrowingTextView(parent, ThemeFollowing::itself) {}
+
+GrowingTextView::GrowingTextView(QWidget* parent, ThemeFollowing following) : GuardedTextEdit(parent)
 {
     setReadOnly(true);
     setAcceptRichText(false);
@@ -256,7 +258,10 @@ GrowingTextView::GrowingTextView(QWidget* parent) : GuardedTextEdit(parent)
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     watchDocument();
-    onThemeChanged(this, [this] { restyle(); });
+    if (following == ThemeFollowing::itself)
+        onThemeChanged(this, [this] { restyle(); });
+    else
+        restyle();
     m_fillTimer.setSingleShot(true);
     m_fillTimer.setInterval(0);
     connect(&m_fillTimer, &QTimer::timeout, this, &GrowingTextView::fillSlice);

@@ -26,6 +26,10 @@ class GrowingTextView : public GuardedTextEdit {
 public:
     explicit GrowingTextView(QWidget* parent = nullptr);
 
+    // Takes the theme's text and selection colours now (a view follows theme changes on its own
+    // unless its owner restyles it).
+    void restyle();
+
     // Shows `text` (owned elsewhere; it must outlive the view or be handed back first) instead of
     // the view's own document, with its layout, defaults and text as they are.
     void adoptDocument(QTextDocument* text);
@@ -64,6 +68,11 @@ signals:
     void filled();
 
 protected:
+    // How a view takes a new theme: on its own, or when its owner calls restyle() (one of many
+    // views over a long text, whose owner restyles those on screen first).
+    enum class ThemeFollowing { itself, byOwner };
+    GrowingTextView(QWidget* parent, ThemeFollowing following);
+
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool viewportEvent(QEvent* event) override;
@@ -77,7 +86,6 @@ private:
         int height;
     };
 
-    void restyle();
     // Follows the document shown for changes of its text and height.
     void watchDocument();
     // Puts the next block in; false once none is left or the document changed under the fill.
@@ -112,8 +120,9 @@ inline constexpr int kFoldedParagraph = 1000;
 inline constexpr qsizetype kFoldedCluster = 64;
 // What a character outside the basic plane weighs against a piece's bound, in UTF-16 units: mostly
 // emoji, whose colour pictures the shaping of Qt 6.4 decodes again for their advances at every
-// layout, so one costs about what a hundred letters do.
-inline constexpr qsizetype kWideCharacterWeight = 64;
+// layout (a restyle too), so one costs about what two or three hundred letters do. Weighed at half
+// that, a turn's share of emoji lays out in under 20 ms and a screen of them fills in a few turns.
+inline constexpr qsizetype kWideCharacterWeight = 128;
 // How much laying out `text` weighs: its UTF-16 units, a character outside the basic plane as
 // kWideCharacterWeight.
 qsizetype layoutWeight(QStringView text);

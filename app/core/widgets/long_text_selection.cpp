@@ -233,6 +233,10 @@ void LongTextView::stopDragging()
 void LongTextView::timerEvent(QTimerEvent* event)
 {
     using namespace long_text_selection_style;
+    if (event->timerId() == m_viewRestyle.timerId()) {
+        restyleViews();
+        return;
+    }
     if (event->timerId() == m_aheadPlacing.timerId()) {
         m_aheadPlacing.stop();
         m_aheadTurn = true;

@@ -1,5 +1,7 @@
 #include "core/widgets/long_text_view.h"
 
+#include "core/design/theme_context.h"
+#include "core/design/theme_roots.h"
 #include "core/widgets/focus_ring.h"
 #include "core/widgets/long_text_view_piece.h"
 #include "core/widgets/scroll_into_view.h"
@@ -48,9 +50,16 @@ constexpr int kAheadViewsPerPlacing = 1;
 // piece always going: the rest of a screen of emoji, whose shaping costs far more than letters,
 // is laid out on the next turns, the pieces waiting drawn as they were until then.
 constexpr qsizetype kLaidOutPerTurn = 2 * LongTextView::kPieceCharacters;
+// Views out of sight that take a new theme's colours in a turn (a sheet costs each view a polish).
+constexpr int kViewsRestyledAside = 16;
 } // namespace long_text_view_style
 
-LongTextPiece::LongTextPiece(QWidget* parent) : GrowingTextView(parent) {}
+LongTextPiece::LongTextPiece(QWidget* parent) : GrowingTextView(parent, ThemeFollowing::byOwner)
+{
+    // Its own sheet outranks the theme's rules and is set again by its text at a theme change:
+    // styled by the theme first, a screen of short pieces cost twice what their new colours do.
+    markThemeInert(this);
+}
 
 LongTextView* LongTextPiece::selectingOwner() const
 {
@@ -165,6 +174,10 @@ LongTextView::LongTextView(QWidget* parent) : QWidget(parent)
     setSizePolicy(policy);
     const QFontMetrics metrics(font());
     m_placement.setFontMeasures(metrics.averageCharWidth(), metrics.lineSpacing());
+    onThemeChanged(this, [this] {
+        ++m_viewStyle;
+        restyleViews();
+    });
 }
 
 LongTextView::~LongTextView()
@@ -208,6 +221,33 @@ void LongTextView::restylePieces(std::function<void(QTextDocument&)> restyle)
     // The pieces with views take it as a placing reaches them: those on screen first, as much as a
     // turn lays out (a restyle lays a piece out again), the rest on the next turns.
     placePieces();
+}
+
+void LongTextView::restyleViews()
+{
+    using namespace long_text_view_style;
+    if (m_viewsStyled == m_viewStyle)
+        return;
+    // The views on screen take the theme's colours now, those kept around it a few a turn.
+    int aside = kViewsRestyledAside;
+    bool owed = false;
+    for (const int index : m_viewed) {
+        Piece& piece = *m_pieces[std::size_t(index)];
+        if (!piece.view || piece.viewStyle == m_viewStyle)
+            continue;
+        if (piece.view->visibleRegion().isEmpty() && aside-- <= 0) {
+            owed = true;
+            continue;
+        }
+        piece.view->restyle();
+        piece.viewStyle = m_viewStyle;
+    }
+    if (owed) {
+        m_viewRestyle.start(0, this);
+    } else {
+        m_viewsStyled = m_viewStyle;
+        m_viewRestyle.stop();
+    }
 }
 
 bool LongTextView::owesRestyle(const Piece& piece) const
@@ -729,6 +769,8 @@ void LongTextView::placePieces()
         m_placement.reestimate();
     const int total = m_placement.total();
     moveViews(width);
+    // A view kept out of sight since a theme change shows in the new colours.
+    restyleViews();
     // Far pieces keep only their text and formats: memory follows what is near the screen.
     dropFarDocuments(keepFrom, keepTo);
     m_placing = false;
@@ -776,6 +818,7 @@ void LongTextView::makeView(int index, int width)
     view->setFocusPolicy(pieceFocus(m_flags));
     connect(view, &LongTextPiece::anchorActivated, this, &LongTextView::anchorActivated);
     piece.view = view;
+    piece.viewStyle = m_viewStyle;
     m_viewed.insert(index);
     showMark(view, index);
     showSelection(view, index);

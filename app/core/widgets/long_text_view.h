@@ -251,6 +251,9 @@ private:
     };
 
     Piece& addPiece();
+    // Gives the piece views on screen the theme in force, and a few of the others (the rest on the
+    // next turns).
+    void restyleViews();
     // Whether a piece still owes the last restyle; gives a piece coming near the restyle it owes.
     bool owesRestyle(const Piece& piece) const;
     void restyleIfOwed(Piece& piece);
@@ -369,6 +372,10 @@ private:
     std::function<void(QTextDocument&)> m_restyle;
     // Counts restyles: a piece whose own count is lower owes the last one.
     int m_style = 0;
+    // Counts theme changes, and the last one every view has taken.
+    int m_viewStyle = 0;
+    int m_viewsStyled = 0;
+    QBasicTimer m_viewRestyle;
     Qt::TextInteractionFlags m_flags = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
     QPointer<QAbstractScrollArea> m_scrollArea;
     QPointer<QWidget> m_viewport;

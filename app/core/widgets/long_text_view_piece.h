@@ -28,6 +28,8 @@ struct LongTextView::Piece {
     int anchors = 0;
     // The last restyle it had (see restylePieces).
     int style = 0;
+    // The last theme change its view took (see restyleViews).
+    int viewStyle = 0;
 };
 
 } // namespace velk
