@@ -7,11 +7,13 @@
 #include "features/toolbox/presentation/dashboard/tool_masonry.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 
 #include <ostream>
+#include <utility>
 
 namespace velk::test {
 namespace {
@@ -41,7 +43,8 @@ protected:
         return *page;
     }
 
-    // The cards in the order the tab key reaches them, each once, and how many come after `later`.
+    // The cards shown in the order the tab key reaches them, each once, and how many come after
+    // `later`.
     QList<ToolCard*> tabOrder(QWidget* window, int* afterLater)
     {
         QList<ToolCard*> out;
@@ -53,7 +56,7 @@ protected:
             passedLater = passedLater || w == later;
             for (QWidget* p = w; p; p = p->parentWidget()) {
                 if (auto* card = qobject_cast<ToolCard*>(p)) {
-                    if (!out.contains(card)) {
+                    if (card->isVisible() && !out.contains(card)) {
                         out.append(card);
                         *afterLater += passedLater ? 1 : 0;
                     }
@@ -238,6 +241,76 @@ TEST_F(CardSlicesTest, ScrollingToTheEndBeforeTheLastCardsEndsBelowTheLastCard)
     EXPECT_EQ(dashboard.pendingCards(), 0);
     ASSERT_TRUE(waitUntil([&] { return bar->maximum() > before && bar->value() == bar->maximum(); }))
         << bar->value() << " of " << bar->maximum() << ", was " << before;
+}
+
+// A mode switch places the cards it keeps back in the blocks they were in without moving them
+// to another parent (a new parent polishes every widget of a card again), and the tab key still
+// reaches the cards in the new mode's order, the ones kept in place and the ones moved alike.
+TEST_F(CardSlicesTest, AModeSwitchKeepsCardsInTheirBlocksAndTabsInTheNewOrder)
+{
+    DashboardPage& dashboard = createOnLoaded(QSize(1000, 700));
+    const auto settle = [&] {
+        ASSERT_TRUE(waitUntil([&] { return dashboard.pendingCards() == 0; }));
+        drainEvents();
+    };
+    // Each card's block and parent, by tool.
+    struct Place {
+        int block = -1;
+        QWidget* parent = nullptr;
+    };
+    const auto places = [&] {
+        QHash<DashboardTool, std::pair<ToolCard*, Place>> out;
+        const QList<ToolMasonry*> blocks = dashboard.blocks();
+        for (int b = 0; b < blocks.size(); ++b) {
+            for (QWidget* tile : blocks[b]->tiles()) {
+                if (auto* card = qobject_cast<ToolCard*>(tile))
+                    out.insert(card->config().tool, {card, Place{b, card->parentWidget()}});
+            }
+        }
+        return out;
+    };
+    settle();
+    // From the everyday mode's two blocks (wisdom, then the rest) to one; then between two modes
+    // of one block each.
+    for (const DashboardProfile mode :
+         {DashboardProfile::study, DashboardProfile::home, DashboardProfile::study}) {
+        const bool oneBlockBefore = controller->record().profile() != DashboardProfile::general;
+        SCOPED_TRACE(profileId(mode).toStdString());
+        const auto before = places();
+        controller->record().selectProfile(mode);
+        settle();
+        const auto after = places();
+        int stayed = 0;
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            const auto was = before.value(it.key());
+            if (was.first == it->first && was.second.block == it->second.block) {
+                EXPECT_EQ(it->second.parent, was.second.parent) << toolName(it.key()).toStdString();
+                ++stayed;
+            }
+        }
+        if (oneBlockBefore)
+            EXPECT_GT(stayed, 0);
+
+        QList<DashboardTool> placed;
+        for (ToolMasonry* block : dashboard.blocks()) {
+            for (QWidget* tile : block->tiles()) {
+                if (auto* card = qobject_cast<ToolCard*>(tile))
+                    placed.append(card->config().tool);
+            }
+        }
+        EXPECT_EQ(placed, dashboard.plan().cardTools);
+        QList<DashboardTool> tabbed;
+        int afterLater = 0;
+        for (ToolCard* card : tabOrder(root.get(), &afterLater))
+            tabbed.append(card->config().tool);
+        QList<DashboardTool> focusable;
+        for (DashboardTool tool : placed) {
+            if (tabbed.contains(tool))
+                focusable.append(tool);
+        }
+        EXPECT_GE(focusable.size(), placed.size() / 2);
+        EXPECT_EQ(tabbed, focusable);
+    }
 }
 
 } // namespace

@@ -40,6 +40,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace velk {
 
@@ -373,15 +374,39 @@ ToolCard* DashboardPage::takeOrMakeCard(DashboardTool tool, DashboardProfile mod
 
 void DashboardPage::clearContent()
 {
-    // Cards are kept for reuse: take them out of the blocks before the blocks go.
+    // Cards are kept for reuse, and so are the blocks with the cards in them: a card placed again
+    // in the block it was in keeps its parent. A new parent polishes each of a card's widgets
+    // again under the style sheets, most of what a mode switch cost.
+    QSet<QWidget*> cards;
     for (const auto& card : std::as_const(m_cards)) {
-        if (card) {
-            card->hide();
-            card->setParent(this);
+        if (card)
+            cards.insert(card);
+    }
+    QSet<QWidget*> inBlocks;
+    m_spareBlocks.clear();
+    for (const auto& block : std::as_const(m_blocks)) {
+        if (!block)
+            continue;
+        for (QWidget* tile : block->takeTiles()) {
+            if (cards.contains(tile)) {
+                inBlocks.insert(tile);
+            } else {
+                tile->hide();
+                tile->deleteLater();
+            }
         }
+        m_spareBlocks.append(block);
+    }
+    for (QWidget* card : std::as_const(cards)) {
+        card->hide();
+        if (!inBlocks.contains(card))
+            card->setParent(this);
     }
     while (QLayoutItem* item = m_contentLayout->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        QWidget* w = item->widget();
+        if (w && m_spareBlocks.contains(w))
+            w->hide();
+        else if (w)
             w->deleteLater(), w->hide();
         delete item;
     }
@@ -439,6 +464,7 @@ void DashboardPage::rebuild(bool force)
         placeCardBlocks(plan, mode, automatic, panels, used);
     else if (!plan.countdownBeside)
         placeEmptyButton();
+    dropSpareBlocks();
     dropCardsOutside(used);
     m_cardQueue->schedule();
 }
@@ -559,13 +585,19 @@ void DashboardPage::placeCardBlocks(const DashboardPlan& plan, DashboardProfile 
         return existing->fitsMode(mode) && c.reorderable == reorderable && !c.noteFocus &&
                !c.countdownSideBySide;
     };
+    QWidget* previous = nullptr;
     for (int r = 0; r < runs.size(); ++r) {
-        auto* block = new ToolMasonry(dashboard_page_style::minTileWidth, dashboard_page_style::maxColumns,
-                                      dashboard_page_style::spacing);
+        const bool reused = !m_spareBlocks.isEmpty();
+        ToolMasonry* block =
+            reused ? m_spareBlocks.takeFirst().data()
+                   : new ToolMasonry(dashboard_page_style::minTileWidth, dashboard_page_style::maxColumns,
+                                     dashboard_page_style::spacing);
         if (r == 0) {
             for (QWidget* panel : panels) {
                 block->addTile(panel);
                 panel->show();
+                putAfterInTabOrder(previous, panel);
+                previous = panel;
             }
         }
         for (DashboardTool tool : runs[r]) {
@@ -577,10 +609,29 @@ void DashboardPage::placeCardBlocks(const DashboardPlan& plan, DashboardProfile 
             ToolCard* card = takeOrMakeCard(tool, mode, reorderable, nullptr, false);
             block->addTile(card);
             card->show();
+            // A card kept in its block keeps its place in the tab chain: it follows the new order.
+            putAfterInTabOrder(previous, card);
+            previous = card;
             m_cardQueue->markPlaced(tool);
         }
         m_blocks.append(block);
         m_contentLayout->addWidget(block);
+        if (reused)
+            block->show();
+    }
+}
+
+void DashboardPage::dropSpareBlocks()
+{
+    // Blocks a build did not need go; the cards still in them wait with the page for later turns.
+    for (const QPointer<ToolMasonry>& block : std::exchange(m_spareBlocks, {})) {
+        if (!block)
+            continue;
+        for (const auto& card : std::as_const(m_cards)) {
+            if (card && block->isAncestorOf(card))
+                card->setParent(this);
+        }
+        block->deleteLater();
     }
 }
 
@@ -671,17 +722,23 @@ bool DashboardPage::placeCard(const CardBuildQueue::Card& next)
     block->addTile(card);
     card->show();
     // A widget placed late joins the end of the window's tab chain: put the card back after the
-    // tile before it. setTabOrder moves the card with its children but ignores unfocusable widgets.
-    if (before && before != card) {
-        const Qt::FocusPolicy beforePolicy = before->focusPolicy();
-        const Qt::FocusPolicy cardPolicy = card->focusPolicy();
-        before->setFocusPolicy(Qt::TabFocus);
-        card->setFocusPolicy(Qt::TabFocus);
-        QWidget::setTabOrder(before, card);
-        before->setFocusPolicy(beforePolicy);
-        card->setFocusPolicy(cardPolicy);
-    }
+    // tile before it.
+    putAfterInTabOrder(before, card);
     return true;
+}
+
+void DashboardPage::putAfterInTabOrder(QWidget* before, QWidget* tile)
+{
+    // setTabOrder moves the tile with its children but ignores unfocusable widgets.
+    if (!before || before == tile)
+        return;
+    const Qt::FocusPolicy beforePolicy = before->focusPolicy();
+    const Qt::FocusPolicy tilePolicy = tile->focusPolicy();
+    before->setFocusPolicy(Qt::TabFocus);
+    tile->setFocusPolicy(Qt::TabFocus);
+    QWidget::setTabOrder(before, tile);
+    before->setFocusPolicy(beforePolicy);
+    tile->setFocusPolicy(tilePolicy);
 }
 
 void DashboardPage::applyInsets()

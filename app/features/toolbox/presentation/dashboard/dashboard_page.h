@@ -142,6 +142,10 @@ private:
     int cardsAtOnce() const;
     // Puts a card the queue built late in its block; false when the block is gone.
     bool placeCard(const CardBuildQueue::Card& card);
+    // Deletes the blocks of the last build this build did not reuse.
+    void dropSpareBlocks();
+    // Puts `tile` right after `before` in the tab chain, unfocusable widgets and all.
+    static void putAfterInTabOrder(QWidget* before, QWidget* tile);
     QWidget* buildPosition();
     void applyInsets();
     void refreshSaveFailed();
@@ -189,6 +193,8 @@ private:
     QPointer<QWidget> m_tripPanel;
     QHash<DashboardTool, QPointer<ToolCard>> m_cards;
     QList<QPointer<ToolMasonry>> m_blocks;
+    // The last build's blocks, while a build takes them again.
+    QList<QPointer<ToolMasonry>> m_spareBlocks;
     CardBuildQueue* m_cardQueue;
     int m_cardsMade = 0;
     bool m_followEnd = false;

@@ -49,8 +49,20 @@ ToolMasonry::ToolMasonry(double minTileWidth, int maxColumns, double spacing, QW
 
 void ToolMasonry::addTile(QWidget* tile)
 {
-    tile->setParent(m_inner);
+    if (tile->parentWidget() != m_inner)
+        tile->setParent(m_inner);
     m_masonry->addWidget(tile);
+}
+
+QList<QWidget*> ToolMasonry::takeTiles()
+{
+    QList<QWidget*> out;
+    while (QLayoutItem* item = m_masonry->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            out.append(w);
+        delete item;
+    }
+    return out;
 }
 
 QList<QWidget*> ToolMasonry::tiles() const

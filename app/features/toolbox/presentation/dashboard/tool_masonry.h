@@ -24,7 +24,11 @@ public:
 
     ToolMasonry(double minTileWidth, int maxColumns, double spacing, QWidget* parent = nullptr);
 
+    // A tile already in this block keeps its parent: a new one polishes every widget of a card
+    // again under the style sheets.
     void addTile(QWidget* tile);
+    // Takes every tile out of the block's layout, leaving each where it is, in their order.
+    QList<QWidget*> takeTiles();
     QList<QWidget*> tiles() const;
     int columnCount() const;
     ResponsiveMasonry* masonry() const { return m_masonry; }
