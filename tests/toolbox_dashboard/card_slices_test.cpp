@@ -288,8 +288,9 @@ TEST_F(CardSlicesTest, AModeSwitchKeepsCardsInTheirBlocksAndTabsInTheNewOrder)
                 ++stayed;
             }
         }
-        if (oneBlockBefore)
+        if (oneBlockBefore) {
             EXPECT_GT(stayed, 0);
+        }
 
         QList<DashboardTool> placed;
         for (ToolMasonry* block : dashboard.blocks()) {
