@@ -9,7 +9,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -52,4 +55,46 @@ TEST(AssistantMarkdownShots, CodeTablesQuotesAndHeadings)
         ModelIdentity::setDirectory(QString());
     }
     QApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+// A long reply shown in light when the theme turns dark, once the change has gone through: the
+// screen it was on, and a screen below it.
+TEST(AssistantMarkdownShots, ALongReplyTakesADarkThemeOnScreenAndAsItScrolls)
+{
+    const QDir dir(shotsDirectory(QStringLiteral("assistant_markdown")));
+    ThemeContext::instance().apply(Brightness::light);
+    QString source;
+    for (int i = 0; i < 400; ++i) {
+        source +=
+            QStringLiteral(
+                "Paragraph %1 of a long reply, with **bold** words and a [link](https://h.example/%1). ")
+                .arg(i) +
+            QString::fromUtf8("\U0001F600\U0001F680").repeated(i % 7) + QStringLiteral("\n\n");
+    }
+    QScrollArea area;
+    auto* content = new QWidget;
+    content->setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(content);
+    auto* view = new AssistantMarkdown(source, [](const QString&, const auto&, const auto&) {});
+    column->addWidget(view);
+    column->addStretch(1);
+    area.setWidgetResizable(true);
+    area.setWidget(content);
+    area.resize(420, 600);
+    area.show();
+    EXPECT_TRUE(waitUntil([&] { return view->complete(); }));
+    area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum() / 3);
+    for (int turn = 0; turn < 40; ++turn)
+        QApplication::processEvents();
+    ThemeContext::instance().apply(Brightness::dark);
+    // The page's ground, as the pages in the window paint theirs.
+    content->setPalette(ThemeContext::instance().theme().palette());
+    for (int turn = 0; turn < 40; ++turn)
+        QApplication::processEvents();
+    EXPECT_TRUE(area.grab().save(dir.filePath(QStringLiteral("long-reply-light-to-dark.png"))));
+    area.verticalScrollBar()->setValue(area.verticalScrollBar()->value() + 600);
+    for (int turn = 0; turn < 40; ++turn)
+        QApplication::processEvents();
+    EXPECT_TRUE(area.grab().save(dir.filePath(QStringLiteral("long-reply-dark-scrolled.png"))));
+    ThemeContext::instance().apply(Brightness::light);
 }
