@@ -67,6 +67,24 @@ protected:
         return out;
     }
 
+    // The tab key reaches the focusable cards (most of them) in `order`; gives how many of them
+    // come after `later`.
+    int expectTabbedInOrder(const QList<DashboardTool>& order)
+    {
+        QList<DashboardTool> tabbed;
+        int afterLater = 0;
+        for (ToolCard* card : tabOrder(root.get(), &afterLater))
+            tabbed.append(card->config().tool);
+        QList<DashboardTool> focusable;
+        for (DashboardTool tool : order) {
+            if (tabbed.contains(tool))
+                focusable.append(tool);
+        }
+        EXPECT_GE(focusable.size(), order.size() / 2);
+        EXPECT_EQ(tabbed, focusable);
+        return afterLater;
+    }
+
     QLineEdit* later = nullptr;
 };
 
@@ -164,18 +182,7 @@ TEST_F(CardSlicesTest, FirstScreenNowTheRestOnLaterTurnsInThePagesOrder)
     EXPECT_EQ(inBlocks, order);
 
     // Cards built late still come in the page's order for the tab key.
-    QList<DashboardTool> tabbed;
-    int afterLater = 0;
-    for (ToolCard* card : tabOrder(root.get(), &afterLater))
-        tabbed.append(card->config().tool);
-    EXPECT_EQ(afterLater, 0);
-    QList<DashboardTool> focusable;
-    for (DashboardTool tool : order) {
-        if (tabbed.contains(tool))
-            focusable.append(tool);
-    }
-    EXPECT_GE(focusable.size(), order.size() / 2);
-    EXPECT_EQ(tabbed, focusable);
+    EXPECT_EQ(expectTabbedInOrder(order), 0);
 }
 
 TEST_F(CardSlicesTest, ACardAskedForIsBuiltAtOnceWithThoseBeforeIt)
@@ -300,17 +307,7 @@ TEST_F(CardSlicesTest, AModeSwitchKeepsCardsInTheirBlocksAndTabsInTheNewOrder)
             }
         }
         EXPECT_EQ(placed, dashboard.plan().cardTools);
-        QList<DashboardTool> tabbed;
-        int afterLater = 0;
-        for (ToolCard* card : tabOrder(root.get(), &afterLater))
-            tabbed.append(card->config().tool);
-        QList<DashboardTool> focusable;
-        for (DashboardTool tool : placed) {
-            if (tabbed.contains(tool))
-                focusable.append(tool);
-        }
-        EXPECT_GE(focusable.size(), placed.size() / 2);
-        EXPECT_EQ(tabbed, focusable);
+        expectTabbedInOrder(placed);
     }
 }
 
