@@ -1,7 +1,8 @@
-// Bodies that are small on the wire and huge unpacked, an endless event-stream line and a feed of
-// tens of thousands of items, each served by a server on 127.0.0.1 in a thread of its own and read
+// Bodies that are small on the wire and huge unpacked, an endless event-stream line, events of
+// millions of lines or deltas and a feed of tens of thousands of items, each served by a server on 127.0.0.1 in a thread of its own and read
 // through the HTTP layer as the feed, article and model clients read them. Prints how each ended,
-// how long it took and the longest the event loop went without a turn meanwhile (the stall).
+// how long it took and the longest the event loop went without a turn meanwhile (the stall), with
+// the thread's own processor time in it.
 // Run by hand: http_body_bench [shape name ...]: every served shape without arguments; the feed
 // reader alone on a feed's text only by name (parse-30000-items, parse-100000-items). One shape a
 // run gives its own peak memory.
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -144,6 +146,8 @@ qint64 httpBodyBenchHandedOn = 0;
 struct HttpBodyBenchRun {
     double totalMs = 0;
     double longestStallMs = 0;
+    // The thread's processor time in the longest stall (a busy machine stretches the stall, not this).
+    double longestStallCpuMs = 0;
     // When the longest stall ended, and how much body had been handed on by then.
     double longestStallEndMs = 0;
     qint64 longestStallBytes = 0;
@@ -159,18 +163,27 @@ HttpBodyBenchRun httpBodyBenchTime(const std::function<QCoro::Task<std::string>(
     QElapsedTimer clock;
     clock.start();
     qint64 last = clock.nsecsElapsed();
+    const auto cpuMs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    };
+    double lastCpu = cpuMs();
     QTimer ticks;
     ticks.setInterval(1);
     ticks.setTimerType(Qt::PreciseTimer);
     httpBodyBenchHandedOn = 0;
     QObject::connect(&ticks, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
+        const double cpu = cpuMs();
         if ((now - last) / 1e6 > run.longestStallMs) {
             run.longestStallMs = (now - last) / 1e6;
+            run.longestStallCpuMs = cpu - lastCpu;
             run.longestStallEndMs = now / 1e6;
             run.longestStallBytes = httpBodyBenchHandedOn;
         }
         last = now;
+        lastCpu = cpu;
     });
     ticks.start();
     auto runner = [&]() -> QCoro::Task<> {
@@ -182,7 +195,10 @@ HttpBodyBenchRun httpBodyBenchTime(const std::function<QCoro::Task<std::string>(
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const qint64 end = clock.nsecsElapsed();
-    run.longestStallMs = std::max(run.longestStallMs, (end - last) / 1e6);
+    if ((end - last) / 1e6 > run.longestStallMs) {
+        run.longestStallMs = (end - last) / 1e6;
+        run.longestStallCpuMs = cpuMs() - lastCpu;
+    }
     run.totalMs = end / 1e6;
     return run;
 }
@@ -253,6 +269,27 @@ QCoro::Task<std::string> httpBodyBenchModel(QUrl url)
     }
 }
 
+// One event of `lines` empty data lines, then the end of the stream.
+QByteArray httpBodyBenchDataLines(int lines)
+{
+    QByteArray text;
+    text.reserve(qsizetype(lines) * 6 + 32);
+    for (int i = 0; i < lines; ++i)
+        text += "data:\n";
+    return text + "\ndata: [DONE]\n\n";
+}
+
+// `count` events of a one-letter delta each, then the end of the stream.
+QByteArray httpBodyBenchDeltas(int count)
+{
+    const QByteArray event = "data: {\"choices\":[{\"delta\":{\"content\":\"x\"}}]}\n\n";
+    QByteArray text;
+    text.reserve(qsizetype(count) * event.size() + 32);
+    for (int i = 0; i < count; ++i)
+        text += event;
+    return text + "data: [DONE]\n\n";
+}
+
 // Items with a summary in markup, or short ones (30,000 of those fit the feed's 2 MiB).
 QByteArray httpBodyBenchFeedText(int items, bool summaries)
 {
@@ -311,6 +348,17 @@ int main(int argc, char** argv)
                                           "data: " + QByteArray(100 * httpBodyBenchMiB, 'x'));
          },
          httpBodyBenchModel},
+        // One event of a million empty data lines, one of five million (30 MB, under the cap), and a
+        // million events of a one-letter delta each (past the cap).
+        {"model-million-data-lines",
+         [] { return httpBodyBenchResponse("text/event-stream", "", httpBodyBenchDataLines(1'000'000)); },
+         httpBodyBenchModel},
+        {"model-5-million-data-lines",
+         [] { return httpBodyBenchResponse("text/event-stream", "", httpBodyBenchDataLines(5'000'000)); },
+         httpBodyBenchModel},
+        {"model-million-deltas",
+         [] { return httpBodyBenchResponse("text/event-stream", "", httpBodyBenchDeltas(1'000'000)); },
+         httpBodyBenchModel},
         {"feed-30000-items",
          [] { return httpBodyBenchResponse("application/rss+xml", "", httpBodyBenchFeedText(30000, false)); },
          httpBodyBenchFeed},
@@ -338,9 +386,10 @@ int main(int argc, char** argv)
         const long peakBefore = httpBodyBenchPeakKiB();
         const HttpBodyBenchRun run = httpBodyBenchTime([&] { return shape.read(server.url("/body")); });
         std::printf(
-            "%-20s %8.1f MB on the wire  %9.1f ms  longest stall %6.1f ms (ended at %.0f ms, %lld bytes "
-            "handed on)  peak +%ld MiB  %s\n",
-            shape.name, response.size() / 1e6, run.totalMs, run.longestStallMs, run.longestStallEndMs,
+            "%-26s %8.1f MB on the wire  %9.1f ms  longest stall %6.1f ms (%.1f ms running; ended at %.0f "
+            "ms, %lld bytes handed on)  peak +%ld MiB  %s\n",
+            shape.name, response.size() / 1e6, run.totalMs, run.longestStallMs, run.longestStallCpuMs,
+            run.longestStallEndMs,
             static_cast<long long>(run.longestStallBytes), (httpBodyBenchPeakKiB() - peakBefore) / 1024,
             run.outcome.c_str());
         std::fflush(stdout);
