@@ -1,6 +1,7 @@
 #include "core/widgets/app_dropdown.h"
 
 #include "core/design/app_fonts.h"
+#include "core/design/outlined_box.h"
 #include "core/design/theme_context.h"
 #include "core/design/window_compositing.h"
 #include "core/widgets/focus_ring.h"
@@ -253,11 +254,8 @@ protected:
     {
         const AppTheme& theme = ThemeContext::of(parentWidget());
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(theme.scheme.outlineVariant, 1));
-        painter.setBrush(theme.menu.background);
-        const qreal radius = m_rounded ? theme.menu.radius : 0;
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+        paintOutlinedBox(painter, theme.scheme, rect(), m_rounded ? theme.menu.radius : 0,
+                         theme.menu.background);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override

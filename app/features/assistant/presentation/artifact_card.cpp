@@ -3,6 +3,7 @@
 #include "core/app_services/page_navigator.h"
 #include "core/app_services/transient_message_bar.h"
 #include "core/design/app_icons.h"
+#include "core/design/outlined_box.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/widgets/safe_text.h"
@@ -15,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QSaveFile>
 #include <QToolButton>
@@ -250,11 +250,8 @@ void AssistantArtifactCard::paintEvent(QPaintEvent*)
 {
     using namespace artifact_card_style;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, kTopGap + 0.5, -0.5, -0.5), kRadius, kRadius);
-    painter.setPen(QPen(ThemeContext::of(this).scheme.outlineVariant, 1));
-    painter.drawPath(shape);
+    paintOutlinedBox(painter, ThemeContext::of(this).scheme, QRectF(rect()).adjusted(0, kTopGap, 0, 0),
+                     kRadius);
 }
 
 } // namespace velk

@@ -1,6 +1,7 @@
 #include "features/assistant/presentation/proposal_card.h"
 
 #include "core/design/app_icons.h"
+#include "core/design/outlined_box.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -46,11 +46,8 @@ protected:
     {
         using namespace proposal_card_style;
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, kTopGap + 0.5, -0.5, -0.5), kRadius, kRadius);
-        painter.setPen(QPen(ThemeContext::of(this).scheme.outlineVariant, 1));
-        painter.drawPath(shape);
+        paintOutlinedBox(painter, ThemeContext::of(this).scheme, QRectF(rect()).adjusted(0, kTopGap, 0, 0),
+                         kRadius);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "features/assistant/presentation/tool_recommendation_card.h"
 
 #include "core/design/app_button_styles.h"
+#include "core/design/outlined_box.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
@@ -81,10 +82,7 @@ void ToolRecommendationCard::paintEvent(QPaintEvent*)
 {
     using namespace tool_recommendation_card_style;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(ThemeContext::of(this).scheme.outlineVariant, 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    paintOutlinedBox(painter, ThemeContext::of(this).scheme, rect(), kRadius);
 }
 
 } // namespace velk

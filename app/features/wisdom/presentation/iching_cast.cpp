@@ -1,5 +1,6 @@
 #include "features/wisdom/presentation/iching_cast.h"
 
+#include "core/design/outlined_box.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "features/wisdom/presentation/iching_result_text.h"
@@ -384,13 +385,9 @@ void IChingCastPreview::changeEvent(QEvent* event)
 
 void IChingCastPreview::paintEvent(QPaintEvent*)
 {
-    const AppTheme& theme = ThemeContext::of(this);
+    const ColorScheme& scheme = ThemeContext::of(this).scheme;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(theme.scheme.outlineVariant, 1));
-    painter.setBrush(theme.scheme.surfaceContainerLow);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), iching_cast_style::panelRadius,
-                            iching_cast_style::panelRadius);
+    paintOutlinedBox(painter, scheme, rect(), iching_cast_style::panelRadius, scheme.surfaceContainerLow);
 }
 
 } // namespace velk

@@ -1,5 +1,6 @@
 #include "features/wisdom/presentation/wisdom_card.h"
 
+#include "core/design/outlined_box.h"
 #include "core/design/theme_context.h"
 #include "core/widgets/app_heading.h"
 #include "core/widgets/collapsible_section.h"
@@ -13,7 +14,6 @@
 namespace velk {
 
 namespace wisdom_card_style {
-constexpr qreal outlineWidth = 1;
 constexpr int basisTitleGap = 8;
 const BilingualText basisTitle{QStringLiteral("How this result was produced"), QStringLiteral("结果依据")};
 } // namespace wisdom_card_style
@@ -99,12 +99,8 @@ void WisdomCard::paintEvent(QPaintEvent*)
 {
     const AppTheme& theme = ThemeContext::of(this);
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const qreal half = wisdom_card_style::outlineWidth / 2;
-    const QRectF shape = QRectF(rect()).adjusted(half, half, -half, -half);
-    painter.setPen(QPen(theme.scheme.outlineVariant, wisdom_card_style::outlineWidth));
-    painter.setBrush(theme.card.color.isValid() ? theme.card.color : theme.scheme.surface);
-    painter.drawRoundedRect(shape, theme.card.radius, theme.card.radius);
+    paintOutlinedBox(painter, theme.scheme, rect(), theme.card.radius,
+                     theme.card.color.isValid() ? theme.card.color : theme.scheme.surface);
 }
 
 WisdomBasis::WisdomBasis(const QList<QWidget*>& children, QWidget* parent) : WisdomCard(parent)

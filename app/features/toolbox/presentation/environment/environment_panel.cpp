@@ -3,6 +3,7 @@
 #include "core/design/app_button_styles.h"
 #include "core/design/app_icons.h"
 #include "core/design/app_typography.h"
+#include "core/design/outlined_box.h"
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
@@ -325,12 +326,7 @@ void EnvironmentPanel::openLocation()
 void EnvironmentPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const AppTheme& theme = ThemeContext::of(this);
-    painter.setPen(QPen(theme.scheme.outlineVariant, 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), environment_panel_style::radius,
-                            environment_panel_style::radius);
+    paintOutlinedBox(painter, ThemeContext::of(this).scheme, rect(), environment_panel_style::radius);
 }
 
 } // namespace velk

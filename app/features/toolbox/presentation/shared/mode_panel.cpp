@@ -1,5 +1,6 @@
 #include "features/toolbox/presentation/shared/mode_panel.h"
 
+#include "core/design/outlined_box.h"
 #include "core/design/theme_context.h"
 #include "core/widgets/app_heading.h"
 #include "features/toolbox/presentation/shared/mode_glyph.h"
@@ -54,12 +55,8 @@ void ModePanel::restyle()
 void ModePanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const AppTheme& theme = ThemeContext::of(this);
-    painter.setPen(QPen(theme.scheme.outlineVariant, 1));
-    painter.setBrush(theme.scheme.surface);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), mode_panel_style::radius,
-                            mode_panel_style::radius);
+    const ColorScheme& scheme = ThemeContext::of(this).scheme;
+    paintOutlinedBox(painter, scheme, rect(), mode_panel_style::radius, scheme.surface);
 }
 
 } // namespace velk

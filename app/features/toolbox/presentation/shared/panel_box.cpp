@@ -1,5 +1,6 @@
 #include "features/toolbox/presentation/shared/panel_box.h"
 
+#include "core/design/outlined_box.h"
 #include "core/design/theme_context.h"
 
 #include <QPainter>
@@ -23,21 +24,18 @@ PanelBox::PanelBox(Kind kind, qreal radius, int inset, QWidget* parent)
 void PanelBox::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const AppTheme& theme = ThemeContext::of(this);
-    const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    if (m_kind == Kind::filled) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(theme.scheme.secondaryContainer);
-    } else if (m_kind == Kind::surface) {
-        const ColorScheme& s = theme.scheme;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(s.surfaceContainerLow.isValid() ? s.surfaceContainerLow : s.surface);
-    } else {
-        painter.setPen(QPen(theme.scheme.outlineVariant, 1));
-        painter.setBrush(Qt::NoBrush);
+    const ColorScheme& s = ThemeContext::of(this).scheme;
+    if (m_kind == Kind::outlined) {
+        paintOutlinedBox(painter, s, rect(), m_radius);
+        return;
     }
-    painter.drawRoundedRect(area, m_radius, m_radius);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    if (m_kind == Kind::filled)
+        painter.setBrush(s.secondaryContainer);
+    else
+        painter.setBrush(s.surfaceContainerLow.isValid() ? s.surfaceContainerLow : s.surface);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
 }
 
 } // namespace velk
