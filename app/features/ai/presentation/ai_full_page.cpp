@@ -2,17 +2,16 @@
 
 #include "core/app_services/page_navigator.h"
 #include "core/design/app_icons.h"
-#include "core/design/app_layout.h"
 #include "core/design/app_typography.h"
 #include "core/design/theme_context.h"
 #include "core/localization/qt_translations.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/page_top_bar.h"
 #include "core/widgets/safe_text.h"
+#include "core/widgets/scrolling_column.h"
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QIcon>
 #include <QPixmap>
 #include <QScrollArea>
@@ -33,23 +32,13 @@ AiFullPage::AiFullPage(QWidget* parent) : QWidget(parent)
     m_title = m_topBar->title();
     page->addWidget(m_topBar);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const ScrollingColumn body = makeScrollingColumn(this, this);
+    m_scroll = body.scroll;
+    m_column = body.column;
     // No Tab stop of its own: it draws no focus, and Tab reaching a control scrolls it into view.
     m_scroll->setFocusPolicy(Qt::ClickFocus);
-    auto* viewport = new QWidget;
-    m_column = new QWidget(viewport);
     m_columnLayout = new QVBoxLayout(m_column);
     m_columnLayout->setSpacing(0);
-    auto* centre = new QHBoxLayout(viewport);
-    centre->setContentsMargins(0, 0, 0, 0);
-    centre->addStretch(1);
-    centre->addWidget(m_column, 0, Qt::AlignTop);
-    centre->addStretch(1);
-    m_scroll->setWidget(viewport);
-    m_scroll->viewport()->installEventFilter(this);
     page->addWidget(m_scroll, 1);
 
     onThemeChanged(this, [this] { restyleFrame(); });
@@ -115,13 +104,9 @@ bool AiFullPage::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-// The column takes the whole width up to the limit; the insets follow the width it gets.
 void AiFullPage::placeColumn()
 {
-    const int width = qMin(m_scroll->viewport()->width(), kMaxWidth);
-    const int inset = int(AppLayout::pageInsets(width));
-    m_columnLayout->setContentsMargins(inset, inset, inset, inset);
-    m_column->setFixedWidth(qMax(0, width));
+    placeScrollingColumn(m_scroll, m_column, kMaxWidth);
 }
 
 } // namespace velk

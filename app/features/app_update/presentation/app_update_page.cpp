@@ -3,7 +3,6 @@
 #include "core/app_services/page_navigator.h"
 #include "core/design/app_button_styles.h"
 #include "core/design/app_icons.h"
-#include "core/design/app_layout.h"
 #include "core/design/app_typography.h"
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
@@ -13,6 +12,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/page_top_bar.h"
 #include "core/widgets/safe_text.h"
+#include "core/widgets/scrolling_column.h"
 #include "features/app_update/data/update_download_folder.h"
 #include "features/app_update/domain/update_errors.h"
 #include "platform/widgets/qt_url_launcher.h"
@@ -80,21 +80,11 @@ AppUpdatePage::AppUpdatePage(ServiceFactory makeService, QWidget* parent)
     m_title = m_topBar->title();
     page->addWidget(m_topBar);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* viewport = new QWidget;
-    m_column = new QWidget(viewport);
+    const ScrollingColumn body = makeScrollingColumn(this, this);
+    m_scroll = body.scroll;
+    m_column = body.column;
     auto* column = new QVBoxLayout(m_column);
     column->setSpacing(0);
-    auto* centre = new QHBoxLayout(viewport);
-    centre->setContentsMargins(0, 0, 0, 0);
-    centre->addStretch(1);
-    centre->addWidget(m_column, 0, Qt::AlignTop);
-    centre->addStretch(1);
-    m_scroll->setWidget(viewport);
-    m_scroll->viewport()->installEventFilter(this);
     page->addWidget(m_scroll, 1);
 
     m_card = new QFrame(m_column);
@@ -519,13 +509,9 @@ bool AppUpdatePage::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-// The column takes the whole width up to the limit; the insets follow the width it gets.
 void AppUpdatePage::placeColumn()
 {
-    const int width = qMin(m_scroll->viewport()->width(), app_update_page_style::kMaxWidth);
-    const int inset = int(AppLayout::pageInsets(width));
-    m_column->layout()->setContentsMargins(inset, inset, inset, inset);
-    m_column->setFixedWidth(qMax(0, width));
+    placeScrollingColumn(m_scroll, m_column, app_update_page_style::kMaxWidth);
 }
 
 void AppUpdatePage::goBack()

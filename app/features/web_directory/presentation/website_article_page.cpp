@@ -3,7 +3,6 @@
 #include "core/app_services/page_navigator.h"
 #include "core/design/app_button_styles.h"
 #include "core/design/app_icons.h"
-#include "core/design/app_layout.h"
 #include "core/design/app_theme.h"
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
@@ -14,6 +13,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/safe_text.h"
+#include "core/widgets/scrolling_column.h"
 #include "features/web_directory/presentation/article_text.h"
 #include "features/web_directory/presentation/website_metadata.h"
 
@@ -95,22 +95,12 @@ WebsiteArticlePage::WebsiteArticlePage(WebsiteUpdate entry, QString siteName, We
     barLayout->addWidget(m_title, 1, Qt::AlignVCenter);
     column->addWidget(bar);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* viewport = new QWidget;
-    m_content = new QWidget(viewport);
+    const ScrollingColumn body = makeScrollingColumn(this, this);
+    m_scroll = body.scroll;
+    m_content = body.column;
     m_body = new QVBoxLayout(m_content);
     m_body->setSpacing(kSectionGap);
     m_body->setAlignment(Qt::AlignTop);
-    auto* centre = new QHBoxLayout(viewport);
-    centre->setContentsMargins(0, 0, 0, 0);
-    centre->addStretch(1);
-    centre->addWidget(m_content, 0, Qt::AlignTop);
-    centre->addStretch(1);
-    m_scroll->setWidget(viewport);
-    m_scroll->viewport()->installEventFilter(this);
     column->addWidget(m_scroll, 1);
 
     auto* heading = new AppHeading(m_entry.title, 1, 0, m_content);
@@ -301,11 +291,7 @@ bool WebsiteArticlePage::eventFilter(QObject* watched, QEvent* event)
 
 void WebsiteArticlePage::placeColumn()
 {
-    const int available = m_scroll->viewport()->width();
-    const int width = qMin(available, website_article_page_style::kMaxWidth);
-    const int inset = int(AppLayout::pageInsets(width));
-    m_body->setContentsMargins(inset, inset, inset, inset);
-    m_content->setFixedWidth(qMax(0, width));
+    placeScrollingColumn(m_scroll, m_content, website_article_page_style::kMaxWidth);
 }
 
 void WebsiteArticlePage::goBack()

@@ -4,13 +4,13 @@
 
 #include "core/app_services/page_navigator.h"
 #include "core/design/app_icons.h"
-#include "core/design/app_layout.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/page_top_bar.h"
 #include "core/widgets/safe_text.h"
+#include "core/widgets/scrolling_column.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -60,26 +60,17 @@ ManagePageFrame::ManagePageFrame(int maxWidth, QWidget* parent) : QWidget(parent
     m_barLayout->addWidget(m_title, 1, Qt::AlignVCenter);
     column->addWidget(m_bar);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_viewport = new QWidget;
+    const ScrollingColumn body = makeScrollingColumn(this, this);
+    m_scroll = body.scroll;
+    m_content = body.column;
+    m_viewport = m_scroll->widget();
     m_viewport->setObjectName(QStringLiteral("managePageViewport"));
-    m_content = new QWidget(m_viewport);
     m_content->setObjectName(QStringLiteral("managePageBody"));
     m_body = new QVBoxLayout(m_content);
     m_body->setSpacing(0);
     // No alignment on the column: an aligned layout lays itself out in its size hint, which counts
     // one row of wrapping content, so chips and cards would overlap. The column is placed at the
-    // top by the centring row below, as tall as its content needs for the width.
-    auto* centre = new QHBoxLayout(m_viewport);
-    centre->setContentsMargins(0, 0, 0, 0);
-    centre->addStretch(1);
-    centre->addWidget(m_content, 0, Qt::AlignTop);
-    centre->addStretch(1);
-    m_scroll->setWidget(m_viewport);
-    m_scroll->viewport()->installEventFilter(this);
+    // top by the scroll area's centring row, as tall as its content needs for the width.
     column->addWidget(m_scroll, 1);
 
     onThemeChanged(this, [this] { restyle(); });
@@ -138,11 +129,7 @@ bool ManagePageFrame::eventFilter(QObject* watched, QEvent* event)
 // The column takes the whole width up to the limit; the insets follow the width it gets.
 void ManagePageFrame::placeColumn()
 {
-    const int available = m_scroll->viewport()->width();
-    const int width = qMin(available, m_maxWidth);
-    const int inset = int(AppLayout::pageInsets(width));
-    m_body->setContentsMargins(inset, inset, inset, inset);
-    m_content->setFixedWidth(qMax(0, width));
+    placeScrollingColumn(m_scroll, m_content, m_maxWidth);
 }
 
 } // namespace velk
