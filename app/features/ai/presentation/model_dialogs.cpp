@@ -5,6 +5,7 @@
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
 #include "core/widgets/await_dialog.h"
+#include "core/widgets/dialog_parts.h"
 #include "core/widgets/dialog_scrim.h"
 #include "core/widgets/safe_text.h"
 
@@ -58,10 +59,7 @@ QDialog* makeModelDialog(QWidget* context, const char* name, const QString& titl
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setWindowTitle(title);
     const AppTheme& theme = ThemeContext::of(context);
-    dialog->setAutoFillBackground(true);
-    QPalette palette = dialog->palette();
-    palette.setColor(QPalette::Window, theme.dialogBackground);
-    dialog->setPalette(palette);
+    fillDialogBackground(dialog, theme);
     column = new QVBoxLayout(dialog);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(kGap);

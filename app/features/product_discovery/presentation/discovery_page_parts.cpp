@@ -12,6 +12,7 @@
 #include "core/localization/qt_translations.h"
 #include "core/widgets/await_dialog.h"
 #include "core/widgets/dialog_action_button.h"
+#include "core/widgets/dialog_parts.h"
 #include "core/widgets/dialog_scrim.h"
 #include "core/widgets/guarded_text_edit.h"
 #include "core/widgets/safe_text.h"
@@ -283,10 +284,7 @@ QDialog* makeDiscoveryDialog(QWidget* context, const QString& objectName, const 
     dialog->setMinimumWidth(minWidth);
     dialog->setMaximumWidth(maxWidth);
     const AppTheme& theme = ThemeContext::of(context);
-    dialog->setAutoFillBackground(true);
-    QPalette palette = dialog->palette();
-    palette.setColor(QPalette::Window, theme.dialogBackground);
-    dialog->setPalette(palette);
+    fillDialogBackground(dialog, theme);
     auto* column = new QVBoxLayout(dialog);
     column->setContentsMargins(kDialogPadding, kDialogPadding, kDialogPadding, kDialogPadding);
     column->setSpacing(kDialogGap);

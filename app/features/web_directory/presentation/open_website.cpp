@@ -7,6 +7,7 @@
 #include "core/localization/qt_translations.h"
 #include "core/widgets/await_dialog.h"
 #include "core/widgets/dialog_action_button.h"
+#include "core/widgets/dialog_parts.h"
 #include "core/widgets/dialog_scrim.h"
 #include "core/widgets/guarded_text_edit.h"
 #include "core/widgets/persistent_message_bar.h"
@@ -113,10 +114,7 @@ QDialog* websiteDialog(QWidget* context, const char* name, const QString& title,
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(title);
     const AppTheme& theme = ThemeContext::of(context);
-    dialog->setAutoFillBackground(true);
-    QPalette palette = dialog->palette();
-    palette.setColor(QPalette::Window, theme.dialogBackground);
-    dialog->setPalette(palette);
+    fillDialogBackground(dialog, theme);
 
     auto* column = new QVBoxLayout(dialog);
     column->setContentsMargins(open_website_style::dialogPadding, open_website_style::dialogPadding,

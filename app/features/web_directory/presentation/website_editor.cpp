@@ -1,5 +1,7 @@
 #include "features/web_directory/presentation/website_editor.h"
 
+#include "core/widgets/dialog_action_button.h"
+#include "core/widgets/dialog_parts.h"
 #include "core/widgets/dialog_scrim.h"
 
 #include "core/design/app_button_styles.h"
@@ -33,28 +35,12 @@ constexpr int notesLines = 3;
 constexpr int margin = 24;
 } // namespace website_editor_style
 
-namespace {
-
-QLabel* editorErrorLabel(QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->hide();
-    return label;
-}
-
-} // namespace
-
 WebsiteEditor::WebsiteEditor(std::optional<Website> website, QWidget* parent)
     : QDialog(parent), m_website(std::move(website))
 {
     setObjectName(QStringLiteral("websiteEditor"));
-    setAutoFillBackground(true);
     const AppTheme& theme = ThemeContext::of(parent ? parent : this);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, theme.dialogBackground);
-    setPalette(pal);
+    fillDialogBackground(this, theme);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(website_editor_style::padding, website_editor_style::padding,
@@ -91,7 +77,7 @@ WebsiteEditor::WebsiteEditor(std::optional<Website> website, QWidget* parent)
     nameLabel->setBuddy(m_name);
     fields->addWidget(m_name);
     TextCounter::attach(m_name);
-    m_nameError = editorErrorLabel(form);
+    m_nameError = hiddenMessageLabel(form);
     fields->addWidget(m_nameError);
     fields->addSpacing(website_editor_style::fieldGap);
 
@@ -105,7 +91,7 @@ WebsiteEditor::WebsiteEditor(std::optional<Website> website, QWidget* parent)
     addressLabel->setBuddy(m_address);
     fields->addWidget(m_address);
     TextCounter::attach(m_address);
-    m_addressError = editorErrorLabel(form);
+    m_addressError = hiddenMessageLabel(form);
     fields->addWidget(m_addressError);
     fields->addSpacing(website_editor_style::fieldGap);
 
@@ -130,18 +116,11 @@ WebsiteEditor::WebsiteEditor(std::optional<Website> website, QWidget* parent)
     auto* actions = new QHBoxLayout;
     actions->setSpacing(website_editor_style::actionGap);
     actions->addStretch(1);
-    m_cancel = new QPushButton(escapeMnemonic(toolkitTexts::cancel()), this);
-    m_cancel->setObjectName(QStringLiteral("websiteEditorCancel"));
-    AppButtonStyles::setKind(m_cancel, ButtonKind::text);
-    m_cancel->setAutoDefault(false);
-    m_save = new QPushButton(escapeMnemonic(l10n().toolSave()), this);
-    m_save->setObjectName(QStringLiteral("websiteEditorSave"));
-    AppButtonStyles::setKind(m_save, ButtonKind::filled);
-    m_save->setAutoDefault(false);
+    m_cancel =
+        addDialogActionButton(this, actions, "websiteEditorCancel", toolkitTexts::cancel(), ButtonKind::text);
+    m_save = addDialogActionButton(this, actions, "websiteEditorSave", l10n().toolSave(), ButtonKind::filled);
     // Enter in either one-line field saves, as Save does.
     m_save->setDefault(true);
-    actions->addWidget(m_cancel);
-    actions->addWidget(m_save);
     outer->addLayout(actions);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, &WebsiteEditor::save);

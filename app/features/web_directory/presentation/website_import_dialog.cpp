@@ -1,5 +1,7 @@
 #include "features/web_directory/presentation/website_import_dialog.h"
 
+#include "core/widgets/dialog_action_button.h"
+#include "core/widgets/dialog_parts.h"
 #include "core/widgets/dialog_scrim.h"
 
 #include "core/design/app_button_styles.h"
@@ -37,30 +39,13 @@ constexpr int margin = 24;
 constexpr int progressHeight = 4;
 } // namespace website_import_dialog_style
 
-namespace {
-
-QLabel* importDialogErrorLabel(QWidget* parent, const QString& objectName)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->hide();
-    return label;
-}
-
-} // namespace
-
 WebsiteImportDialog::WebsiteImportDialog(QSet<QString> knownLinks, Save onSave, HttpClient http,
                                          QWidget* parent)
     : QDialog(parent), m_known(std::move(knownLinks)), m_onSave(std::move(onSave)), m_http(std::move(http))
 {
     setObjectName(QStringLiteral("websiteImportDialog"));
-    setAutoFillBackground(true);
     const AppTheme& theme = ThemeContext::of(parent ? parent : this);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, theme.dialogBackground);
-    setPalette(pal);
+    fillDialogBackground(this, theme);
     const AppLocalizations texts = l10n();
 
     auto* outer = new QVBoxLayout(this);
@@ -105,7 +90,7 @@ WebsiteImportDialog::WebsiteImportDialog(QSet<QString> knownLinks, Save onSave, 
         caption->setBuddy(field);
         column->addWidget(field);
         if (error) {
-            *error = importDialogErrorLabel(holder, name + QStringLiteral("Error"));
+            *error = hiddenMessageLabel(holder, name + QStringLiteral("Error"));
             column->addWidget(*error);
         }
         fields->addWidget(holder);
@@ -136,7 +121,7 @@ WebsiteImportDialog::WebsiteImportDialog(QSet<QString> knownLinks, Save onSave, 
     m_progress->setAccessibleName(texts.directoryImport());
     m_progress->hide();
     outer->addWidget(m_progress);
-    m_message = importDialogErrorLabel(this, QStringLiteral("websiteImportMessage"));
+    m_message = hiddenMessageLabel(this, QStringLiteral("websiteImportMessage"));
     outer->addWidget(m_message);
 
     // The window's style sheet would win over a palette colour.
@@ -157,16 +142,10 @@ WebsiteImportDialog::WebsiteImportDialog(QSet<QString> knownLinks, Save onSave, 
     auto* actions = new QHBoxLayout;
     actions->setSpacing(website_import_dialog_style::actionGap);
     actions->addStretch(1);
-    m_cancel = new QPushButton(escapeMnemonic(toolkitTexts::cancel()), this);
-    m_cancel->setObjectName(QStringLiteral("websiteImportCancel"));
-    AppButtonStyles::setKind(m_cancel, ButtonKind::text);
-    m_cancel->setAutoDefault(false);
-    m_submit = new QPushButton(escapeMnemonic(texts.directoryImportSubmit()), this);
-    m_submit->setObjectName(QStringLiteral("websiteImportSubmit"));
-    AppButtonStyles::setKind(m_submit, ButtonKind::filled);
-    m_submit->setAutoDefault(false);
-    actions->addWidget(m_cancel);
-    actions->addWidget(m_submit);
+    m_cancel =
+        addDialogActionButton(this, actions, "websiteImportCancel", toolkitTexts::cancel(), ButtonKind::text);
+    m_submit = addDialogActionButton(this, actions, "websiteImportSubmit", texts.directoryImportSubmit(),
+                                     ButtonKind::filled);
     outer->addLayout(actions);
     connect(m_cancel, &QPushButton::clicked, this, &WebsiteImportDialog::reject);
     connect(m_submit, &QPushButton::clicked, this, [this] { submit(); });

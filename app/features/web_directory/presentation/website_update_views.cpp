@@ -8,6 +8,7 @@
 #include "core/localization/qt_translations.h"
 #include "core/widgets/accessibility_roles.h"
 #include "core/widgets/app_heading.h"
+#include "core/widgets/dialog_parts.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/safe_text.h"
@@ -34,20 +35,6 @@ constexpr int buttonMinHeight = 36;
 constexpr int progressHeight = 4;
 } // namespace website_update_views_style
 
-namespace {
-
-QLabel* updateViewsTextLine(QWidget* parent, const QString& objectName)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->hide();
-    return label;
-}
-
-} // namespace
-
 UpdateStatus::UpdateStatus(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("updateStatus"));
@@ -65,9 +52,9 @@ UpdateStatus::UpdateStatus(QWidget* parent) : QWidget(parent)
     m_lastRefresh->setObjectName(QStringLiteral("updateStatusLastRefresh"));
     m_lastRefresh->hide();
     column->addWidget(m_lastRefresh, 0, Qt::AlignLeading);
-    m_failure = updateViewsTextLine(this, QStringLiteral("updateStatusFailure"));
+    m_failure = hiddenMessageLabel(this, QStringLiteral("updateStatusFailure"));
     column->addWidget(m_failure);
-    m_saveFailed = updateViewsTextLine(this, QStringLiteral("updateStatusSaveFailed"));
+    m_saveFailed = hiddenMessageLabel(this, QStringLiteral("updateStatusSaveFailed"));
     column->addWidget(m_saveFailed);
     onThemeChanged(this, [this] { restyle(); });
     hide();
