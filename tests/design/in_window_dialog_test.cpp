@@ -1,9 +1,11 @@
 #include "core/app_services/page_navigator.h"
 #include "core/widgets/app_dropdown.h"
+#include "core/widgets/await_dialog.h"
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/dialog_scrim.h"
 #include "core/widgets/focus_ring.h"
 #include "core/widgets/keyboard_navigation.h"
+#include "support/run_task.h"
 #include "support/test_support.h"
 
 #include <QApplication>
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace velk {
 namespace {
@@ -83,6 +86,44 @@ TEST(InWindowDialog, OpensInsideTheWindowAndEscapeHandsTheKeyboardBack)
     QTest::keyClick(field, Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return !dialog; }));
     EXPECT_EQ(QApplication::focusWidget(), w.opener);
+}
+
+// A choice asked on a dialog gives what the dialog held as it was accepted (it deletes itself once
+// closed), and nothing when it was cancelled or the control that asked went meanwhile.
+TEST(InWindowDialog, AChoiceGivesWhatTheDialogHeldWhenAccepted)
+{
+    enum class End { accepted, escaped, askerGone };
+    const struct {
+        const char* what;
+        End end;
+        std::optional<QString> chosen;
+    } cases[] = {
+        {"accepted", End::accepted, QStringLiteral("Shelf")},
+        {"cancelled with Escape", End::escaped, std::nullopt},
+        {"accepted after the asking control went", End::askerGone, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DialogWindow w;
+        auto* dialog = new QDialog(w.window.get());
+        auto* field = new QLineEdit(dialog);
+        auto choosing =
+            startTask(chooseOnScrim<QString>(w.opener, dialog, {320, 16, /*pressBesideRejects=*/true}, field,
+                                             [field] { return field->text(); }));
+        drainEvents();
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        QTest::keyClicks(field, QStringLiteral("Shelf"));
+        if (c.end == End::escaped) {
+            QTest::keyClick(field, Qt::Key_Escape);
+        } else {
+            if (c.end == End::askerGone)
+                delete w.opener;
+            dialog->accept();
+        }
+        ASSERT_TRUE(waitUntil([&] { return choosing->done; }));
+        ASSERT_TRUE(choosing->value.has_value());
+        EXPECT_EQ(*choosing->value, c.chosen);
+    }
 }
 
 // A narrow window keeps the dialog clear of its edges.

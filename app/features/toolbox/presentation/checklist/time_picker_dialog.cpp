@@ -3,6 +3,7 @@
 #include "core/localization/display_numbers.h"
 #include "core/localization/localization.h"
 #include "core/widgets/app_heading.h"
+#include "core/widgets/await_dialog.h"
 #include "core/widgets/dialog_scrim.h"
 #include "core/widgets/tool_feedback.h"
 #include "features/toolbox/presentation/shared/tool_view_parts.h"
@@ -58,22 +59,14 @@ QCoro::Task<std::optional<QTime>> pickTime(QWidget* context, QTime initial, bool
 {
     if (!context || !context->window())
         co_return std::nullopt;
-    QPointer<QWidget> guard(context);
     auto* dialog = new TimePickerDialog(initial, use24Hour, context->window());
-    // Read when accepted: the dialog deletes itself once closed.
-    auto chosen = std::make_shared<std::optional<QTime>>();
-    QObject::connect(dialog, &QDialog::accepted, dialog,
-                     [dialog, chosen] { *chosen = dialog->selectedTime(); });
     // In the window on its own surface, as the date picker beside it.
-    DialogScrim::open(context, dialog,
-                      {time_picker_dialog_style::maxWidth, time_picker_dialog_style::windowMargin,
-                       /*pressBesideRejects=*/true},
-                      dialog->editor());
-    auto awaitDialogTask = awaitDialog(dialog);
-    const int answer = co_await awaitDialogTask;
-    if (answer != QDialog::Accepted || !guard)
-        co_return std::nullopt;
-    co_return *chosen;
+    auto choosing =
+        chooseOnScrim<QTime>(context, dialog,
+                             {time_picker_dialog_style::maxWidth, time_picker_dialog_style::windowMargin,
+                              /*pressBesideRejects=*/true},
+                             dialog->editor(), [dialog] { return dialog->selectedTime(); });
+    co_return co_await choosing;
 }
 
 } // namespace velk

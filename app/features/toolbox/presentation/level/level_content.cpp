@@ -13,6 +13,7 @@
 #include "core/text/text_measures.h"
 #include "core/widgets/accessibility_roles.h"
 #include "core/widgets/app_heading.h"
+#include "core/widgets/await_dialog.h"
 #include "core/widgets/dialog_scrim.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/limited_line_edit.h"
@@ -466,18 +467,15 @@ QCoro::Task<> LevelContent::editLabel(LevelRecord record)
 {
     QPointer<LevelContent> self(this);
     auto* dialog = new LevelLabelDialog(record.label, window());
-    auto chosen = std::make_shared<std::optional<QString>>();
-    connect(dialog, &QDialog::accepted, dialog, [dialog, chosen] { *chosen = dialog->field()->text(); });
-    DialogScrim::open(
+    auto choosing = chooseOnScrim<QString>(
         this, dialog,
         {level_content_style::dialogWidth, level_content_style::dialogMargin, /*pressBesideRejects=*/true},
-        dialog->field());
-    auto waiting = awaitDialog(dialog);
-    const int answer = co_await waiting;
-    if (answer != QDialog::Accepted || !*chosen || !self)
+        dialog->field(), [dialog] { return dialog->field()->text(); });
+    const std::optional<QString> chosen = co_await choosing;
+    if (!chosen || !self)
         co_return;
     const QString id = record.id;
-    const QString text = **chosen;
+    const QString text = *chosen;
     self->write([id, text](const LevelStore& store) { return store.label(id, text); }, false);
 }
 

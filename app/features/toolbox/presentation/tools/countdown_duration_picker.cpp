@@ -3,6 +3,7 @@
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/widgets/app_heading.h"
+#include "core/widgets/await_dialog.h"
 #include "core/widgets/dialog_scrim.h"
 #include "core/widgets/tool_feedback.h"
 #include "features/toolbox/presentation/shared/tool_view_parts.h"
@@ -171,22 +172,15 @@ void CountdownDurationPicker::fitToContent()
 QCoro::Task<std::optional<std::chrono::microseconds>> pickCountdownDuration(QWidget* context,
                                                                             std::chrono::microseconds initial)
 {
-    QPointer<QWidget> guard(context);
     if (!context || !context->window())
         co_return std::nullopt;
     auto* dialog = new CountdownDurationPicker(initial, context->window());
-    // Read when accepted: the dialog deletes itself once closed.
-    auto chosen = std::make_shared<std::optional<std::chrono::microseconds>>();
-    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, chosen] { *chosen = dialog->total(); });
-    DialogScrim::open(context, dialog,
-                      {countdown_duration_picker_style::width, countdown_duration_picker_style::windowMargin,
-                       /*pressBesideRejects=*/true},
-                      dialog->minutesField());
-    auto waiting = awaitDialog(dialog);
-    const int answer = co_await waiting;
-    if (answer != QDialog::Accepted || !guard)
-        co_return std::nullopt;
-    co_return *chosen;
+    auto choosing = chooseOnScrim<std::chrono::microseconds>(
+        context, dialog,
+        {countdown_duration_picker_style::width, countdown_duration_picker_style::windowMargin,
+         /*pressBesideRejects=*/true},
+        dialog->minutesField(), [dialog] { return dialog->total(); });
+    co_return co_await choosing;
 }
 
 } // namespace velk

@@ -1,6 +1,7 @@
 #include "features/toolbox/presentation/tools/date_picker_dialog.h"
 
 #include "core/localization/display_numbers.h"
+#include "core/widgets/await_dialog.h"
 #include "core/widgets/keyboard_navigation.h"
 #include "core/widgets/tool_feedback.h"
 #include "features/toolbox/presentation/shared/tool_view_parts.h"
@@ -273,21 +274,13 @@ QCoro::Task<std::optional<QDate>> pickDate(QWidget* context, QDate initial, QDat
 {
     if (!context || !context->window())
         co_return std::nullopt;
-    QPointer<QWidget> guard(context);
     auto* dialog = new DatePickerDialog(initial, first, last, context->window());
-    // Read when accepted: the dialog deletes itself once closed.
-    auto chosen = std::make_shared<std::optional<QDate>>();
-    QObject::connect(dialog, &QDialog::accepted, dialog,
-                     [dialog, chosen] { *chosen = dialog->selectedDate(); });
-    DialogScrim::open(context, dialog,
-                      {date_picker_dialog_style::maxWidth, date_picker_dialog_style::windowMargin,
-                       /*pressBesideRejects=*/true},
-                      dialog->calendar());
-    auto waiting = awaitDialog(dialog);
-    const int answer = co_await waiting;
-    if (answer != QDialog::Accepted || !guard)
-        co_return std::nullopt;
-    co_return *chosen;
+    auto choosing =
+        chooseOnScrim<QDate>(context, dialog,
+                             {date_picker_dialog_style::maxWidth, date_picker_dialog_style::windowMargin,
+                              /*pressBesideRejects=*/true},
+                             dialog->calendar(), [dialog] { return dialog->selectedDate(); });
+    co_return co_await choosing;
 }
 
 } // namespace velk
