@@ -3,7 +3,6 @@
 #include "core/design/directional_icon.h"
 
 #include "core/app_services/page_navigator.h"
-#include "core/design/app_icons.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
@@ -13,7 +12,6 @@
 #include "core/widgets/scrolling_column.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -21,43 +19,16 @@
 
 namespace velk {
 
-namespace manage_page_frame_style {
-constexpr int kBarHeight = 56;
-constexpr int kBarStartPadding = 4;
-constexpr int kBarEndPadding = 16;
-constexpr int kTitleSpacing = 8;
-constexpr int kBackSize = 48;
-constexpr int kBackIcon = 24;
-} // namespace manage_page_frame_style
-
 ManagePageFrame::ManagePageFrame(int maxWidth, QWidget* parent) : QWidget(parent), m_maxWidth(maxWidth)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_bar = new QWidget(this);
+    m_bar = new PageTopBar([this] { goBack(); }, this);
     m_bar->setObjectName(QStringLiteral("managePageBar"));
-    m_bar->setProperty("appTopBar", "true");
-    m_bar->setAttribute(Qt::WA_StyledBackground);
-    m_bar->setFixedHeight(manage_page_frame_style::kBarHeight);
-    m_barLayout = new QHBoxLayout(m_bar);
-    m_barLayout->setContentsMargins(manage_page_frame_style::kBarStartPadding, 0,
-                                    manage_page_frame_style::kBarEndPadding, 0);
-    m_barLayout->setSpacing(manage_page_frame_style::kTitleSpacing);
-    m_back = new QToolButton(m_bar);
-    m_back->setObjectName(QStringLiteral("back"));
-    m_back->setFixedSize(manage_page_frame_style::kBackSize, manage_page_frame_style::kBackSize);
-    m_back->setIconSize({manage_page_frame_style::kBackIcon, manage_page_frame_style::kBackIcon});
-    m_back->setAutoRaise(true);
-    connect(m_back, &QToolButton::clicked, this, &ManagePageFrame::goBack);
-    m_title = new ElidedLabel(m_bar);
-    m_title->setObjectName(QStringLiteral("pageTitle"));
-    m_title->setMaxLines(1);
-    // The title stays beside the back arrow, also an English one in a right-to-left window.
-    m_title->setPlacedByWindow(true);
-    m_barLayout->addWidget(m_back);
-    m_barLayout->addWidget(m_title, 1, Qt::AlignVCenter);
+    m_back = m_bar->backButton();
+    m_title = m_bar->title();
     column->addWidget(m_bar);
 
     const ScrollingColumn body = makeScrollingColumn(this, this);
@@ -91,8 +62,7 @@ QString ManagePageFrame::title() const
 
 void ManagePageFrame::addAction(QWidget* action)
 {
-    action->setParent(m_bar);
-    m_barLayout->addWidget(action, 0, Qt::AlignVCenter);
+    m_bar->addAction(action);
 }
 
 void ManagePageFrame::goBack()
@@ -103,14 +73,7 @@ void ManagePageFrame::goBack()
 
 void ManagePageFrame::restyle()
 {
-    const AppTheme& theme = ThemeContext::of(this);
-    m_title->setTextStyle(theme.text.titleLarge.withColor(
-        theme.topBar.foreground.isValid() ? theme.topBar.foreground : theme.scheme.onSurface));
-    // The back arrow points to where reading came from: right in a right-to-left layout.
-    m_back->setIcon(directionalIcon(AppIcon::back, layoutDirection(), theme.scheme.onSurface,
-                                    theme.scheme.onSurfaceVariant));
-    setTopBarPadding(m_bar, manage_page_frame_style::kBarStartPadding,
-                     manage_page_frame_style::kBarEndPadding);
+    m_bar->restyle();
 }
 
 void ManagePageFrame::resizeEvent(QResizeEvent* event)

@@ -5,11 +5,11 @@
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
-class QHBoxLayout;
 
 namespace velk {
 
 class ElidedLabel;
+class PageTopBar;
 
 // The frame of the toolbox's full pages: a top bar with the back action and a one-line title,
 // then one scrolling column, centred and at most `maxWidth` wide, padded by the page insets of
@@ -41,8 +41,7 @@ private:
     void placeColumn();
 
     int m_maxWidth;
-    QWidget* m_bar;
-    QHBoxLayout* m_barLayout;
+    PageTopBar* m_bar;
     QToolButton* m_back;
     ElidedLabel* m_title;
     QScrollArea* m_scroll;
