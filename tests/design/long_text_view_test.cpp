@@ -1,13 +1,17 @@
 #include "design_test_support.h"
 
 #include "core/design/theme_context.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/long_text_placement.h"
 #include "core/widgets/long_text_view.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QColor>
 #include <QContextMenuEvent>
+#include <QImage>
+#include <QLayout>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -757,6 +761,8 @@ TEST(LongTextView, TabWalksItsLinksAcrossPiecesAndLeavesAfterTheLast)
     ASSERT_EQ(QApplication::focusWidget(), view);
     EXPECT_EQ(view->focusedLinkText(), u"link a"_qs);
     EXPECT_EQ(view->accessibleName(), u"link a"_qs);
+    // The marked link shows where the keyboard is, not a ring around the whole text.
+    EXPECT_TRUE(view->focusRingArea().isEmpty());
     shown.press(Qt::Key_Tab);
     EXPECT_EQ(view->focusedLinkText(), u"link b"_qs);
     // Across the pieces to one that had no view: it is laid out and on screen.
@@ -893,6 +899,116 @@ TEST(LongTextView, ATextWithoutLinksIsNoTabStop)
         shown.press(Qt::Key_Tab);
         EXPECT_FALSE(shown.page->view->isAncestorOf(QApplication::focusWidget()));
         EXPECT_NE(QApplication::focusWidget(), shown.page->view);
+    }
+}
+
+namespace {
+
+// Where the letters of the text's first line lie, in the view's coordinates.
+QRect longTextFirstLine(LongTextView& view)
+{
+    LongTextPiece* piece = view.pieceView(0);
+    if (!piece)
+        return {};
+    const QTextLayout* layout = piece->document()->begin().layout();
+    if (!layout || layout->lineCount() == 0)
+        return {};
+    const QRectF line = layout->lineAt(0).naturalTextRect().translated(layout->position());
+    return line.toAlignedRect().translated(piece->viewport()->mapTo(&view, QPoint(0, 0)));
+}
+
+// How many pixels inside `area` differ between two looks of the same size.
+int longTextChangedPixels(const QImage& a, const QImage& b, const QRect& area)
+{
+    int changed = 0;
+    const QRect inside = area.intersected(a.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            changed += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    }
+    return changed;
+}
+
+} // namespace
+
+// Tabbed to, a reader's text shows the keyboard's ring outside its letters, a gap away from them,
+// in either direction: the ring is drawn in the room around the view, follows it as the page
+// changes and changes none of the text's pixels. With no room around the view, the ring runs along
+// the edge of what is shown.
+TEST(LongTextView, TheKeyboardRingSitsOutsideTheLetters)
+{
+    constexpr int kOutset = OuterFocusRing::kOutset;
+    const struct {
+        const char* what;
+        Qt::LayoutDirection direction;
+        int margin;
+        QString paragraph;
+    } cases[] = {
+        {"left to right", Qt::LeftToRight, 16, QStringLiteral("Paragraph %1 of a text read by keyboard.")},
+        {"right to left", Qt::RightToLeft, 16,
+         QString::fromUtf8("الفقرة %1 من نص "
+                           "يُقرأ بلوحة "
+                           "المفاتيح.")},
+        {"no room around", Qt::LeftToRight, 0, QStringLiteral("Paragraph %1 of a text read by keyboard.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LongTextWindow shown;
+        shown.window.setLayoutDirection(c.direction);
+        shown.page->area.widget()->layout()->setContentsMargins(c.margin, c.margin, c.margin, c.margin);
+        LongTextView* view = shown.page->view;
+        view->setKeyboardStop(true);
+        QStringList paragraphs;
+        for (int i = 0; i < 60; ++i)
+            paragraphs.append(c.paragraph.arg(i));
+        view->setBlocks(paragraphs);
+        shown.show();
+        shown.before->setFocus(Qt::OtherFocusReason);
+        QWidget* viewport = shown.page->area.viewport();
+        const QImage idle = viewport->grab().toImage();
+        EXPECT_TRUE(view->focusRingArea().isEmpty());
+
+        shown.press(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), view);
+        const QRect ring = view->focusRingArea();
+        const QImage ringed = viewport->grab().toImage();
+        const QColor onSurface = ThemeContext::of(view).scheme.onSurface;
+        const QRect line = longTextFirstLine(*view);
+        ASSERT_FALSE(line.isEmpty());
+        const int lineMiddle = view->mapTo(viewport, line.center()).y();
+        if (c.margin == 0) {
+            // Along the viewport's sides and the text's top, which is at the viewport's top.
+            ASSERT_GT(view->height(), viewport->height());
+            EXPECT_EQ(ring.topLeft(), QPoint(0, 0));
+            EXPECT_EQ(ring.right(), view->width() - 1);
+            EXPECT_EQ(ringed.pixelColor(0, lineMiddle).rgb(), onSurface.rgb());
+            continue;
+        }
+        EXPECT_EQ(ring, view->rect().adjusted(-kOutset, -kOutset, kOutset, kOutset));
+        // The ring's line is outside the letters, the gap between them on the side they start at.
+        const QRect inside = ring.adjusted(OuterFocusRing::kLine, OuterFocusRing::kLine,
+                                           -OuterFocusRing::kLine, -OuterFocusRing::kLine);
+        EXPECT_TRUE(inside.contains(line)) << line.left() << " " << line.right();
+        const bool leftToRight = c.direction == Qt::LeftToRight;
+        EXPECT_GE(leftToRight ? line.left() - inside.left() : inside.right() - line.right(),
+                  OuterFocusRing::kGap);
+        EXPECT_GE(line.top() - inside.top(), OuterFocusRing::kGap);
+        // On screen: the ring shows beside the first line and not a pixel of the text changed.
+        const QRect textArea(view->mapTo(viewport, QPoint(0, 0)), view->size());
+        const int ringX = leftToRight ? textArea.left() - kOutset + 1 : textArea.right() + kOutset - 1;
+        EXPECT_EQ(ringed.pixelColor(ringX, lineMiddle).rgb(), onSurface.rgb());
+        EXPECT_NE(idle.pixelColor(ringX, lineMiddle).rgb(), onSurface.rgb());
+        EXPECT_EQ(longTextChangedPixels(idle, ringed, textArea), 0);
+
+        // It follows the view as the window changes.
+        shown.window.resize(360, 300);
+        QApplication::processEvents();
+        EXPECT_EQ(view->focusRingArea(), view->rect().adjusted(-kOutset, -kOutset, kOutset, kOutset));
+
+        // And goes with the keyboard.
+        shown.press(Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_EQ(QApplication::focusWidget(), shown.before);
+        EXPECT_TRUE(view->focusRingArea().isEmpty());
     }
 }
 

@@ -4,7 +4,9 @@
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/keyboard_navigation.h"
+#include "core/widgets/long_text_view.h"
 #include "features/web_directory/application/website_updates.h"
 #include "features/web_directory/presentation/article_text.h"
 #include "features/web_directory/presentation/website_article_page.h"
@@ -14,8 +16,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QColor>
 #include <QCoroSignal>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -25,6 +29,8 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -361,10 +367,8 @@ TEST(WebsiteArticlePage, TheTextIsReachedAndReadByKeyboard)
     ASSERT_EQ(QApplication::focusWidget(), text);
     EXPECT_EQ(bar->value(), before);
 
-    // The ring: the text's left edge takes the on-surface colour of every focus mark.
-    const QImage shot = text->grab().toImage();
-    const QColor ring = ThemeContext::of(text).scheme.onSurface;
-    EXPECT_EQ(shot.pixelColor(1, shot.height() / 2).rgb(), ring.rgb());
+    // The ring around the text (where it is drawn is the next test's).
+    EXPECT_FALSE(text->focusRingArea().isEmpty());
 
     press(Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(text->selectedText(), text->toPlainText());
@@ -383,8 +387,7 @@ TEST(WebsiteArticlePage, TheTextIsReachedAndReadByKeyboard)
     // Shift+Tab goes back to the page's buttons, and the ring goes with the keyboard.
     press(Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), open);
-    const QImage after = text->grab().toImage();
-    EXPECT_NE(after.pixelColor(1, after.height() / 2).rgb(), ring.rgb());
+    EXPECT_TRUE(text->focusRingArea().isEmpty());
 
     // Clicked into, or from Back, the page keys move the page too, Home and End with Ctrl as well.
     LongTextPiece* piece = text->pieceView(0);
@@ -410,6 +413,72 @@ TEST(WebsiteArticlePage, TheTextIsReachedAndReadByKeyboard)
         press(Qt::Key_Home, Qt::ControlModifier);
         EXPECT_EQ(bar->value(), bar->minimum());
     }
+}
+
+// The text's ring is drawn in the page's margin, a gap outside the letters, left to right and right
+// to left: it changes none of the text's pixels, and the text stays in line with the title.
+TEST(WebsiteArticlePage, TheTextsRingSitsClearOfItsLetters)
+{
+    KeyboardNavigation::install();
+    const struct {
+        Qt::LayoutDirection direction;
+        QString paragraph;
+    } cases[] = {
+        {Qt::LeftToRight,
+         QStringLiteral("Paragraph %1 of the article, long enough to wrap across the column.")},
+        {Qt::RightToLeft,
+         QStringLiteral("\u0627\u0644\u0641\u0642\u0631\u0629 %1 \u0645\u0646 "
+                        "\u0627\u0644\u0645\u0642\u0627\u0644\u060c \u0637\u0648\u064a\u0644\u0629 "
+                        "\u0628\u0645\u0627 \u064a\u0643\u0641\u064a.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.direction == Qt::RightToLeft ? "right to left" : "left to right");
+        QApplication::setLayoutDirection(c.direction);
+        ArticlePageTestRig rig;
+        QStringList paragraphs;
+        for (int i = 0; i < 6; ++i)
+            paragraphs.append(c.paragraph.arg(i));
+        rig.open(articlePageTestEntry(QStringLiteral("https://news.example.org/a")));
+        rig.answer(paragraphs.join(QStringLiteral("\n\n")));
+        QApplication::setActiveWindow(rig.page.get());
+        QCoreApplication::processEvents();
+        auto* article = rig.page->findChild<ArticleText*>(QStringLiteral("articleText"));
+        auto* title = rig.page->findChild<QWidget*>(QStringLiteral("articleTitle"));
+        auto* open = rig.page->findChild<QWidget*>(QStringLiteral("openOriginal"));
+        ASSERT_NE(article, nullptr);
+        ASSERT_NE(title, nullptr);
+        ASSERT_NE(open, nullptr);
+        LongTextView* text = article->view();
+        QWidget* page = rig.page.get();
+        const QImage idle = page->grab().toImage();
+
+        open->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(open, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), text);
+        const QImage ringed = page->grab().toImage();
+        constexpr int kOutset = OuterFocusRing::kOutset;
+        EXPECT_EQ(text->focusRingArea(), text->rect().adjusted(-kOutset, -kOutset, kOutset, kOutset));
+
+        const QRect textArea(text->mapTo(page, QPoint(0, 0)), text->size());
+        const QRect titleArea(title->mapTo(page, QPoint(0, 0)), title->size());
+        const bool leftToRight = c.direction == Qt::LeftToRight;
+        EXPECT_EQ(leftToRight ? textArea.left() : textArea.right(),
+                  leftToRight ? titleArea.left() : titleArea.right());
+        int changed = 0;
+        for (int y = textArea.top(); y <= std::min(textArea.bottom(), ringed.height() - 1); ++y) {
+            for (int x = textArea.left(); x <= textArea.right(); ++x)
+                changed += idle.pixel(x, y) != ringed.pixel(x, y) ? 1 : 0;
+        }
+        EXPECT_EQ(changed, 0);
+        // Beside the first line, in the margin on the side the lines start at.
+        const QColor ring = ThemeContext::of(text).scheme.onSurface;
+        const int ringX = leftToRight ? textArea.left() - kOutset + 1 : textArea.right() + kOutset - 1;
+        const int firstLine = textArea.top() + text->fontMetrics().lineSpacing() / 2;
+        EXPECT_EQ(ringed.pixelColor(ringX, firstLine).rgb(), ring.rgb());
+        EXPECT_NE(idle.pixelColor(ringX, firstLine).rgb(), ring.rgb());
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 TEST(WebsiteMetadataTest, DateTimeIsInTheGivenZoneAndFollowsTheHourPreference)

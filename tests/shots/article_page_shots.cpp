@@ -1,12 +1,14 @@
 // The article page loading, unavailable, with its text and for an excluded site, in light and dark,
-// left to right and right to left.
+// left to right and right to left; and its text holding the keyboard.
 #include "shots/shots_directory.h"
 
 #include "core/design/theme_context.h"
+#include "core/widgets/keyboard_navigation.h"
 #include "directory_feeds/article_page_rig.h"
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +40,50 @@ TEST(ArticlePageShots, States)
             excluded.open(articlePageTestEntry(QStringLiteral("https://www.apple.com/newsroom/x")));
             excluded.page->grab().save(dir + QStringLiteral("/article-excluded") + name +
                                        QStringLiteral(".png"));
+        }
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    ThemeContext::instance().apply(Brightness::light);
+}
+
+// The text reached by Tab, its ring in the page's margin: light and dark, Arabic, wide and narrow.
+TEST(ArticlePageShots, TheTextsKeyboardRing)
+{
+    KeyboardNavigation::install();
+    const QString dir = shotsDirectory(QStringLiteral("directory_feeds"));
+    const QString english =
+        QStringLiteral("First paragraph of the article, long enough to wrap across the reader's column at "
+                       "its widest.\n\nSecond paragraph.");
+    const QString arabic = QStringLiteral(
+        "\u0627\u0644\u0641\u0642\u0631\u0629 \u0627\u0644\u0623\u0648\u0644\u0649 "
+        "\u0645\u0646 \u0627\u0644\u0645\u0642\u0627\u0644\u060c \u0637\u0648\u064a\u0644\u0629 "
+        "\u0628\u0645\u0627 \u064a\u0643\u0641\u064a \u0644\u062a\u0645\u062a\u062f "
+        "\u0639\u0644\u0649 \u0639\u0631\u0636 \u0627\u0644\u0639\u0645\u0648\u062f.\n\n"
+        "\u0627\u0644\u0641\u0642\u0631\u0629 \u0627\u0644\u062b\u0627\u0646\u064a\u0629.");
+    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+        ThemeContext::instance().apply(brightness);
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            QApplication::setLayoutDirection(direction);
+            for (const int width : {720, 400}) {
+                ArticlePageTestRig rig;
+                rig.open(articlePageTestEntry(QStringLiteral("https://news.example.org/a")));
+                rig.page->resize(width, 560);
+                for (int turn = 0; turn < 5; ++turn)
+                    QApplication::processEvents();
+                rig.answer(direction == Qt::RightToLeft ? arabic : english);
+                QApplication::setActiveWindow(rig.page.get());
+                auto* open = rig.page->findChild<QWidget*>(QStringLiteral("openOriginal"));
+                open->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(open, Qt::Key_Tab);
+                for (int turn = 0; turn < 20; ++turn)
+                    QApplication::processEvents();
+                rig.page->grab().save(
+                    dir + QStringLiteral("/article-text-ring-%1%2-%3.png")
+                              .arg(brightness == Brightness::dark ? QStringLiteral("dark")
+                                                                  : QStringLiteral("light"),
+                                   direction == Qt::RightToLeft ? QStringLiteral("-rtl") : QString())
+                              .arg(width));
+            }
         }
     }
     QApplication::setLayoutDirection(Qt::LeftToRight);

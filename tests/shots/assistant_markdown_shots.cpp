@@ -4,6 +4,7 @@
 #include "support/test_support.h"
 
 #include "core/design/theme_context.h"
+#include "core/widgets/keyboard_navigation.h"
 #include "features/ai/presentation/assistant_markdown.h"
 #include "features/ai/presentation/model_identity.h"
 
@@ -96,5 +97,50 @@ TEST(AssistantMarkdownShots, ALongReplyTakesADarkThemeOnScreenAndAsItScrolls)
     for (int turn = 0; turn < 40; ++turn)
         QApplication::processEvents();
     EXPECT_TRUE(area.grab().save(dir.filePath(QStringLiteral("long-reply-dark-scrolled.png"))));
+    ThemeContext::instance().apply(Brightness::light);
+}
+
+// A reply holding the keyboard itself (no link marked): its ring around the text, clear of the
+// letters, in light, dark and Arabic.
+TEST(AssistantMarkdownShots, TheKeyboardRing)
+{
+    KeyboardNavigation::install();
+    const QDir dir(shotsDirectory(QStringLiteral("assistant_markdown")));
+    const struct {
+        const char* name;
+        Brightness brightness;
+        Qt::LayoutDirection direction;
+        QString source;
+    } cases[] = {
+        {"markdown-ring-light.png", Brightness::light, Qt::LeftToRight,
+         QStringLiteral("# Result\n\nA first line of the reply, long enough to wrap.\n\n- one\n- two")},
+        {"markdown-ring-dark.png", Brightness::dark, Qt::LeftToRight,
+         QStringLiteral("# Result\n\nA first line of the reply, long enough to wrap.\n\n- one\n- two")},
+        {"markdown-ring-rtl.png", Brightness::light, Qt::RightToLeft,
+         QStringLiteral("# \u0646\u062a\u064a\u062c\u0629\n\n\u0633\u0637\u0631 \u0623\u0648\u0644 "
+                        "\u0645\u0646 \u0627\u0644\u0631\u062f\u060c \u0637\u0648\u064a\u0644 "
+                        "\u0628\u0645\u0627 \u064a\u0643\u0641\u064a.\n\n- \u0648\u0627\u062d\u062f\n- "
+                        "\u0627\u062b\u0646\u0627\u0646")},
+    };
+    for (const auto& c : cases) {
+        ThemeContext::instance().apply(c.brightness);
+        QApplication::setLayoutDirection(c.direction);
+        // In a page's margin, as the conversation's rows are.
+        QWidget root;
+        root.resize(400, 260);
+        auto* column = new QVBoxLayout(&root);
+        column->setContentsMargins(16, 16, 16, 16);
+        auto* view = new AssistantMarkdown(c.source, [](const QString&, const auto&, const auto&) {});
+        column->addWidget(view);
+        column->addStretch(1);
+        root.show();
+        EXPECT_TRUE(waitUntil([&] { return view->complete(); }));
+        QApplication::setActiveWindow(&root);
+        view->setFocus(Qt::ShortcutFocusReason);
+        for (int turn = 0; turn < 20; ++turn)
+            QApplication::processEvents();
+        EXPECT_TRUE(root.grab().save(dir.filePath(QLatin1String(c.name))));
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
     ThemeContext::instance().apply(Brightness::light);
 }

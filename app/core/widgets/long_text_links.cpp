@@ -181,6 +181,8 @@ void LongTextView::markLink(std::optional<Link> link)
         m_ownAccessibleDescription = accessibleDescription();
     }
     m_link = std::move(link);
+    // The ring around the text goes while a link is marked, and is back once none is.
+    showRing();
     if (LongTextPiece* view = pieceView(before))
         showMark(view, before);
     if (!m_link) {
@@ -213,10 +215,6 @@ void LongTextView::markLink(std::optional<Link> link)
                         area) &&
         m_anchorHint)
         QToolTip::hideText();
-    // The ring around the view goes once a link is marked; from one link to the next only the two
-    // marks are drawn again (the piece's own update), not every line on screen.
-    if (before < 0)
-        update();
 }
 
 QRect LongTextView::linkArea() const
@@ -271,7 +269,7 @@ void LongTextView::focusInEvent(QFocusEvent* event)
     QWidget::focusInEvent(event);
     if (event->reason() != Qt::ActiveWindowFocusReason)
         m_keyboardFocus = KeyboardNavigation::focusFromKeys(event->reason());
-    update();
+    showRing();
     if (m_link)
         return;
     if (event->reason() == Qt::TabFocusReason)
@@ -283,7 +281,7 @@ void LongTextView::focusInEvent(QFocusEvent* event)
 void LongTextView::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
-    update();
+    showRing();
     // A popup or another window takes the focus for a while; the mark stays for when it comes back.
     if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
         markLink(std::nullopt);

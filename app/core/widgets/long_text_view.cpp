@@ -15,7 +15,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
-#include <QPainter>
 #include <QScrollBar>
 #include <QSizeF>
 #include <QTextBlock>
@@ -185,6 +184,8 @@ LongTextView::~LongTextView()
     // The views go first: each shows a document of ours.
     for (const int index : m_viewed)
         delete m_pieces[std::size_t(index)]->view.data();
+    // It lives on an ancestor, which may outlive the view.
+    delete m_ring.data();
 }
 
 void LongTextView::setUpDocument(QTextDocument& text) const
@@ -1186,12 +1187,22 @@ void LongTextView::paintEvent(QPaintEvent* event)
         schedulePlacing();
         return false;
     });
-    // Reached by Tab, the text itself holds the keyboard (a marked link shows its own mark); the
-    // pieces' ground is clear, so the ring shows around them.
-    if (m_keyboardFocus && !m_link && hasFocus()) {
-        QPainter painter(this);
-        paintFocusRing(painter, this, rect(), long_text_view_style::kFocusRingRadius);
-    }
+}
+
+void LongTextView::showRing()
+{
+    // Reached by Tab, the text itself holds the keyboard (a marked link shows its own mark). The
+    // letters run to the view's edges, so the ring is drawn outside them.
+    const bool shown = m_keyboardFocus && !m_link && hasFocus();
+    if (shown && !m_ring)
+        m_ring = new OuterFocusRing(this, long_text_view_style::kFocusRingRadius);
+    if (m_ring)
+        m_ring->setShown(shown);
+}
+
+QRect LongTextView::focusRingArea() const
+{
+    return m_ring ? m_ring->ringArea() : QRect();
 }
 
 void LongTextView::changeEvent(QEvent* event)

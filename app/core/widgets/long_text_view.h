@@ -6,6 +6,7 @@
 #include <QBasicTimer>
 #include <QList>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -33,6 +34,7 @@ namespace velk {
 
 class LongTextFormats;
 class LongTextView;
+class OuterFocusRing;
 
 // One piece of a LongTextView on screen: a GrowingTextView over the piece's document that reports
 // taps on anchors (pressed and released on the same anchor without dragging a selection) and Enter
@@ -218,6 +220,9 @@ public:
     // Where a piece starts and how high it is, as last placed (for tests).
     int pieceTop(int index) const { return m_placement.top(index); }
     int pieceHeight(int index) const { return m_placement.height(index); }
+    // Where the keyboard's ring is drawn around the text (outside its letters), in the view's
+    // coordinates; empty while it shows none.
+    QRect focusRingArea() const;
 
 signals:
     void anchorActivated(const QString& anchor);
@@ -315,6 +320,8 @@ private:
     // Scrolls the page so that `area` (in the view's coordinates) is on screen.
     void reveal(const QRect& area);
     void updateFocusPolicy();
+    // Shows the ring while the text itself holds the keyboard's focus, hides it otherwise.
+    void showRing();
 
     // Takes the reader's place from where the page shows the view now.
     void takePlace(bool shown);
@@ -383,6 +390,7 @@ private:
     bool m_keyboardStop = false;
     // The view took the focus by a key (Tab), so it shows its ring.
     bool m_keyboardFocus = false;
+    QPointer<OuterFocusRing> m_ring;
     mutable int m_linkBlocksRead = 0;
     QString m_ownAccessibleName;
     QString m_ownAccessibleDescription;
