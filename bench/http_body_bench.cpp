@@ -1,11 +1,10 @@
 // Bodies that are small on the wire and huge unpacked, an endless event-stream line, events of
-// millions of lines or deltas and a feed of tens of thousands of items, each served by a server on 127.0.0.1 in a thread of its own and read
-// through the HTTP layer as the feed, article and model clients read them. Prints how each ended,
-// how long it took and the longest the event loop went without a turn meanwhile (the stall), with
-// the thread's own processor time in it.
-// Run by hand: http_body_bench [shape name ...]: every served shape without arguments; the feed
-// reader alone on a feed's text only by name (parse-30000-items, parse-100000-items). One shape a
-// run gives its own peak memory.
+// millions of lines or deltas and a feed of tens of thousands of items, each served by a server on 127.0.0.1
+// in a thread of its own and read through the HTTP layer as the feed, article and model clients read them.
+// Prints how each ended, how long it took and the longest the event loop went without a turn meanwhile (the
+// stall), with the thread's own processor time in it. Run by hand: http_body_bench [shape name ...]: every
+// served shape without arguments; the feed reader alone on a feed's text only by name (parse-30000-items,
+// parse-100000-items). One shape a run gives its own peak memory.
 
 #include "features/ai/domain/chat_response.h"
 #include "features/ai/domain/model_failure.h"
@@ -26,9 +25,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <ctime>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <thread>
@@ -389,9 +388,8 @@ int main(int argc, char** argv)
             "%-26s %8.1f MB on the wire  %9.1f ms  longest stall %6.1f ms (%.1f ms running; ended at %.0f "
             "ms, %lld bytes handed on)  peak +%ld MiB  %s\n",
             shape.name, response.size() / 1e6, run.totalMs, run.longestStallMs, run.longestStallCpuMs,
-            run.longestStallEndMs,
-            static_cast<long long>(run.longestStallBytes), (httpBodyBenchPeakKiB() - peakBefore) / 1024,
-            run.outcome.c_str());
+            run.longestStallEndMs, static_cast<long long>(run.longestStallBytes),
+            (httpBodyBenchPeakKiB() - peakBefore) / 1024, run.outcome.c_str());
         std::fflush(stdout);
     }
     return 0;

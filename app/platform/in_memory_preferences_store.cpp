@@ -25,12 +25,15 @@ struct InMemoryPreferencesStore::State {
 
 namespace {
 
-// Completes on a later turn of the event loop, then waits at the gate while it is held.
+// Completes on a later turn of the event loop, then waits at the gate if it was held when called,
+// unless the gate was opened meanwhile: a release that came before the call reached the gate would
+// otherwise be missed, and the call would wait for ever.
 QCoro::Task<> passGate(detail::PreferencesGate* gate, bool held)
 {
+    const int releases = gate->releases;
     auto sleepForTask = QCoro::sleepFor(std::chrono::milliseconds(0));
     co_await sleepForTask;
-    if (held) {
+    if (held && gate->releases == releases) {
         ++gate->waiting;
         auto openedSignal = qCoro(gate, &detail::PreferencesGate::opened);
         co_await openedSignal;
@@ -158,10 +161,12 @@ void InMemoryPreferencesStore::setWritesHeld(bool held)
 }
 void InMemoryPreferencesStore::releaseReads()
 {
+    ++m_state->readGate.releases;
     emit m_state->readGate.opened();
 }
 void InMemoryPreferencesStore::releaseWrites()
 {
+    ++m_state->writeGate.releases;
     emit m_state->writeGate.opened();
 }
 int InMemoryPreferencesStore::heldReads() const

@@ -89,6 +89,8 @@ class PreferencesGate : public QObject {
 public:
     using QObject::QObject;
     int waiting = 0;
+    // How many times it was opened: a release before a call reaches the gate lets it through.
+    int releases = 0;
 signals:
     void opened();
 };

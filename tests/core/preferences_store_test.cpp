@@ -141,6 +141,28 @@ TEST(InMemoryPreferencesStore, HeldWritesTakeEffectWhenReleased)
     EXPECT_EQ(store.heldWrites(), 0);
 }
 
+// A release that comes after a held call starts but before it reaches the gate (on its later
+// turn) still lets it through: it waited for ever, and a test waiting on it hung.
+TEST(InMemoryPreferencesStore, AReleaseBeforeAHeldCallReachesTheGateLetsItThrough)
+{
+    InMemoryPreferencesStore store;
+    store.setWritesHeld(true);
+    store.setReadsHeld(true);
+    store.putString("k", "old");
+    auto write = startTask(store.setString("k", "new"));
+    auto read = startTask(store.getString("k"));
+    EXPECT_EQ(store.heldWrites(), 0);
+    EXPECT_EQ(store.heldReads(), 0);
+    store.setWritesHeld(false);
+    store.setReadsHeld(false);
+    store.releaseWrites();
+    store.releaseReads();
+    ASSERT_TRUE(velk::test::waitUntil([&] { return write->done && read->done; }));
+    EXPECT_EQ(store.string("k"), QString("new"));
+    EXPECT_EQ(store.heldWrites(), 0);
+    EXPECT_EQ(store.heldReads(), 0);
+}
+
 TEST(InMemoryPreferencesStore, AHeldWriteCanBeMadeToFailBeforeRelease)
 {
     InMemoryPreferencesStore store;
