@@ -4,6 +4,7 @@
 
 #include <QAbstractScrollArea>
 #include <QEvent>
+#include <QMetaObject>
 #include <QPaintEvent>
 #include <QRegion>
 
@@ -39,7 +40,7 @@ void OuterFocusRing::setShown(bool shown)
     if (shown == m_shown)
         return;
     m_shown = shown;
-    follow();
+    follow(false);
 }
 
 QRect OuterFocusRing::ringArea() const
@@ -49,7 +50,7 @@ QRect OuterFocusRing::ringArea() const
     return geometry().translated(-m_around->mapTo(parentWidget(), QPoint(0, 0)));
 }
 
-void OuterFocusRing::follow()
+void OuterFocusRing::follow(bool inEvent)
 {
     if (!m_around || !m_shown || m_around->isWindow()) {
         unwatch();
@@ -67,6 +68,23 @@ void OuterFocusRing::follow()
         box = own.adjusted(-kOutset, -kOutset, kOutset, kOutset);
         if (up->rect().contains(box) || up->isWindow() || isScrolledViewport(up))
             break;
+    }
+    // Showing a widget lays its ancestors out at once. Inside a watched widget's move or resize,
+    // which a layout's pass sends, that would lay the page out again in the middle of the pass,
+    // and the pass would then end with the places it took before: the ring takes another host, or
+    // shows, once the event is over.
+    if (inEvent && (parentWidget() != host || (isHidden() && m_around->isVisible()))) {
+        if (!m_followQueued) {
+            m_followQueued = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_followQueued = false;
+                    follow(false);
+                },
+                Qt::QueuedConnection);
+        }
+        return;
     }
     // No room on a side: the ring runs along the edge of what is shown there. A side of the control
     // out of sight (scrolled off) keeps its ring out of sight with it.
@@ -126,12 +144,12 @@ bool OuterFocusRing::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Resize:
     case QEvent::Show:
     case QEvent::Hide:
-        follow();
+        follow(true);
         break;
     case QEvent::ParentChange:
         // Somewhere else in the window: the ancestors to watch are others.
         unwatch();
-        follow();
+        follow(true);
         break;
     default:
         break;

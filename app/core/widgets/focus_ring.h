@@ -62,13 +62,15 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // Picks the ancestor to paint from, watches the widgets between and takes its place.
-    void follow();
+    // Picks the ancestor to paint from, watches the widgets between and takes its place; from
+    // inside a watched widget's event, a new host or showing waits until the event is over.
+    void follow(bool inEvent);
     void unwatch();
 
     QPointer<QWidget> m_around;
     qreal m_radius = 0;
     bool m_shown = false;
+    bool m_followQueued = false;
     QList<QPointer<QWidget>> m_watched;
 };
 
