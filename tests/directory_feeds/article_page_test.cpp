@@ -14,6 +14,7 @@
 #include "support/fake_clipboard.h"
 #include "support/fake_url_launcher.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QColor>
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegion>
@@ -28,9 +30,11 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextDocumentFragment>
 
 #include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -281,6 +285,88 @@ TEST(WebsiteArticlePage, AResizedReaderKeepsItsPlaceAndDrawsAtOnce)
         }
         EXPECT_TRUE((QRegion(shown) - drawn).isEmpty());
     }
+}
+
+// At a narrow width, where the heading above it wraps, the page gives the text the height it needs,
+// left to right and right to left, whether the text came at that width or the page was narrowed
+// after, and with the keyboard's ring around it: its last paragraph is shown whole, and the page's
+// rows stay in their order, clear of each other.
+TEST(WebsiteArticlePage, ANarrowPageShowsTheWholeText)
+{
+    KeyboardNavigation::install();
+    const QString english =
+        QStringLiteral("First paragraph of the article, long enough to wrap across the reader's column at "
+                       "its widest.\n\nSecond paragraph.");
+    const QString arabic = QStringLiteral(
+        "\u0627\u0644\u0641\u0642\u0631\u0629 \u0627\u0644\u0623\u0648\u0644\u0649 "
+        "\u0645\u0646 \u0627\u0644\u0645\u0642\u0627\u0644\u060c \u0637\u0648\u064a\u0644\u0629 "
+        "\u0628\u0645\u0627 \u064a\u0643\u0641\u064a \u0644\u062a\u0645\u062a\u062f "
+        "\u0639\u0644\u0649 \u0639\u0631\u0636 \u0627\u0644\u0639\u0645\u0648\u062f.\n\n"
+        "\u0627\u0644\u0641\u0642\u0631\u0629 \u0627\u0644\u062b\u0627\u0646\u064a\u0629.");
+    const auto settle = [](int turns) {
+        for (int turn = 0; turn < turns; ++turn)
+            QApplication::processEvents();
+    };
+    const struct {
+        const char* what;
+        bool narrowedAfter;
+        bool ringed;
+    } cases[] = {
+        {"came narrow", false, false},
+        {"narrowed after", true, false},
+        {"came narrow, reached by Tab", false, true},
+    };
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message()
+                         << (direction == Qt::RightToLeft ? "right to left, " : "left to right, ") << c.what);
+            QApplication::setLayoutDirection(direction);
+            ArticlePageTestRig rig;
+            rig.open(articlePageTestEntry(QStringLiteral("https://news.example.org/a")));
+            if (!c.narrowedAfter)
+                rig.page->resize(400, 560);
+            settle(5);
+            rig.answer(direction == Qt::RightToLeft ? arabic : english);
+            auto* article = rig.page->findChild<ArticleText*>(QStringLiteral("articleText"));
+            ASSERT_NE(article, nullptr);
+            LongTextView* view = article->view();
+            if (c.ringed) {
+                // Right as the text comes, before the page has laid it out.
+                QApplication::setActiveWindow(rig.page.get());
+                auto* open = rig.page->findChild<QWidget*>(QStringLiteral("openOriginal"));
+                ASSERT_NE(open, nullptr);
+                open->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(open, Qt::Key_Tab);
+                ASSERT_EQ(QApplication::focusWidget(), view);
+            }
+            settle(5);
+            rig.page->resize(400, 560);
+            settle(20);
+            ASSERT_LT(view->width(), 400);
+            EXPECT_GE(view->height(), view->heightForWidth(view->width()));
+            ASSERT_GT(view->pieceCount(), 0);
+            LongTextPiece* last = view->pieceView(view->pieceCount() - 1);
+            ASSERT_NE(last, nullptr);
+            QTextDocument* document = last->document();
+            const QRectF block = document->documentLayout()->blockBoundingRect(document->lastBlock());
+            ASSERT_EQ(document->lastBlock().text(), article->paragraphs().last());
+            const int bottom =
+                last->viewport()->mapTo(view, QPoint(0, int(std::ceil(block.bottom())) - 1)).y();
+            // Inside the view, and not cut off by the page around it.
+            EXPECT_LT(bottom, view->height());
+            EXPECT_TRUE(view->visibleRegion().contains(QPoint(view->width() / 2, bottom)));
+            // Title, details, the link to the original, the divider and the text, one below the other.
+            const QLayout* rows = article->parentWidget()->parentWidget()->layout();
+            ASSERT_NE(rows, nullptr);
+            for (int row = 1; row < rows->count(); ++row) {
+                const QWidget* above = rows->itemAt(row - 1)->widget();
+                const QWidget* below = rows->itemAt(row)->widget();
+                ASSERT_TRUE(above && below);
+                EXPECT_GT(below->geometry().top(), above->geometry().bottom()) << row;
+            }
+        }
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 TEST(WebsiteArticlePage, UnavailableOffersRetryAndTheSummary)

@@ -30,8 +30,13 @@ void placeScrollingColumn(const QScrollArea* scroll, QWidget* column, int maxWid
 {
     const int width = qMin(scroll->viewport()->width(), maxWidth);
     const int inset = int(AppLayout::pageInsets(width));
-    if (QLayout* layout = column->layout())
+    if (QLayout* layout = column->layout()) {
         layout->setContentsMargins(inset, inset, inset, inset);
+        // The centring row makes the column as tall as its content needs at its width. An aligned
+        // layout would lay itself out in its size hint instead, which counts wrapping rows (a long
+        // heading, a text) at their widest, and squeeze the rows below into less than they need.
+        layout->setAlignment(layout->alignment() & ~Qt::AlignVertical_Mask);
+    }
     column->setFixedWidth(qMax(0, width));
 }
 

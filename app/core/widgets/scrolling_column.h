@@ -17,7 +17,8 @@ struct ScrollingColumn {
 ScrollingColumn makeScrollingColumn(QWidget* page, QObject* viewportWatcher);
 
 // The column takes the viewport's whole width up to `maxWidth`, with the page insets of the width
-// it gets as its layout's margins.
+// it gets as its layout's margins. It sits at the top, as tall as its content needs at that width;
+// its layout takes no vertical alignment (one set is dropped).
 void placeScrollingColumn(const QScrollArea* scroll, QWidget* column, int maxWidth);
 
 } // namespace velk

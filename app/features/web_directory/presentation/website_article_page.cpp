@@ -100,7 +100,6 @@ WebsiteArticlePage::WebsiteArticlePage(WebsiteUpdate entry, QString siteName, We
     m_content = body.column;
     m_body = new QVBoxLayout(m_content);
     m_body->setSpacing(kSectionGap);
-    m_body->setAlignment(Qt::AlignTop);
     column->addWidget(m_scroll, 1);
 
     auto* heading = new AppHeading(m_entry.title, 1, 0, m_content);
