@@ -1,4 +1,5 @@
 #include "article_page_rig.h"
+#include "support/article_samples.h"
 #include "support/run_task.h"
 
 #include "core/design/platform_appearance.h"
@@ -294,15 +295,8 @@ TEST(WebsiteArticlePage, AResizedReaderKeepsItsPlaceAndDrawsAtOnce)
 TEST(WebsiteArticlePage, ANarrowPageShowsTheWholeText)
 {
     KeyboardNavigation::install();
-    const QString english =
-        QStringLiteral("First paragraph of the article, long enough to wrap across the reader's column at "
-                       "its widest.\n\nSecond paragraph.");
-    const QString arabic = QStringLiteral(
-        "\u0627\u0644\u0641\u0642\u0631\u0629 \u0627\u0644\u0623\u0648\u0644\u0649 "
-        "\u0645\u0646 \u0627\u0644\u0645\u0642\u0627\u0644\u060c \u0637\u0648\u064a\u0644\u0629 "
-        "\u0628\u0645\u0627 \u064a\u0643\u0641\u064a \u0644\u062a\u0645\u062a\u062f "
-        "\u0639\u0644\u0649 \u0639\u0631\u0636 \u0627\u0644\u0639\u0645\u0648\u062f.\n\n"
-        "\u0627\u0644\u0641\u0642\u0631\u0629 \u0627\u0644\u062b\u0627\u0646\u064a\u0629.");
+    const QString english = velk::test::twoParagraphArticle();
+    const QString arabic = velk::test::twoParagraphArabicArticle();
     const auto settle = [](int turns) {
         for (int turn = 0; turn < turns; ++turn)
             QApplication::processEvents();

@@ -1,6 +1,7 @@
 // The article page loading, unavailable, with its text and for an excluded site, in light and dark,
 // left to right and right to left; and its text holding the keyboard.
 #include "shots/shots_directory.h"
+#include "support/article_samples.h"
 
 #include "core/design/theme_context.h"
 #include "core/widgets/keyboard_navigation.h"
@@ -51,15 +52,8 @@ TEST(ArticlePageShots, TheTextsKeyboardRing)
 {
     KeyboardNavigation::install();
     const QString dir = shotsDirectory(QStringLiteral("directory_feeds"));
-    const QString english =
-        QStringLiteral("First paragraph of the article, long enough to wrap across the reader's column at "
-                       "its widest.\n\nSecond paragraph.");
-    const QString arabic = QStringLiteral(
-        "\u0627\u0644\u0641\u0642\u0631\u0629 \u0627\u0644\u0623\u0648\u0644\u0649 "
-        "\u0645\u0646 \u0627\u0644\u0645\u0642\u0627\u0644\u060c \u0637\u0648\u064a\u0644\u0629 "
-        "\u0628\u0645\u0627 \u064a\u0643\u0641\u064a \u0644\u062a\u0645\u062a\u062f "
-        "\u0639\u0644\u0649 \u0639\u0631\u0636 \u0627\u0644\u0639\u0645\u0648\u062f.\n\n"
-        "\u0627\u0644\u0641\u0642\u0631\u0629 \u0627\u0644\u062b\u0627\u0646\u064a\u0629.");
+    const QString english = velk::test::twoParagraphArticle();
+    const QString arabic = velk::test::twoParagraphArabicArticle();
     for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
         ThemeContext::instance().apply(brightness);
         for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
