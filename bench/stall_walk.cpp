@@ -385,13 +385,16 @@ void chooseTheme(int entry, const QString& label)
 }
 
 // Theme changes over the toolbox and over My space. The step holds the menu's opening 300 ms
-// before the choice as well as the change.
+// before the choice as well as the change, and lasts until the picture's watch has seen the screen
+// hold still for its second after the fade: a step ending sooner let the window's close at the
+// walk's end reach the last watch.
 void planTheme(int settle)
 {
-    const auto change = [settle](const char* name, int entry) {
+    const int changeSettle = std::max(settle, 2200);
+    const auto change = [changeSettle](const char* name, int entry) {
         const QString label = QLatin1String(name);
         add(
-            label, [entry, label] { chooseTheme(entry, label); }, settle);
+            label, [entry, label] { chooseTheme(entry, label); }, changeSettle);
     };
     add(
         QStringLiteral("(to toolbox)"), [] { pressDestination(0); }, settle);

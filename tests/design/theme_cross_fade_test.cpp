@@ -166,6 +166,39 @@ TEST_F(CrossFade, APreparedFadeCopiesItsPicturesIntoMemoryMadeAhead)
     }
 }
 
+// The fade runs on the change's clock: a change that took long to apply is that far into its fade
+// at the first frame, though never past half of it, so some fade is always seen.
+TEST_F(CrossFade, TheTimeTheChangeTookToApplyCountsTowardsTheFade)
+{
+    const struct {
+        int applyMs;
+        int atLeastMs;
+        int atMostMs;
+    } cases[] = {
+        {0, ThemeCrossFade::kFirstStepMs, ThemeCrossFade::kDurationMs / 2 + ThemeCrossFade::kFirstStepMs},
+        {60, 60 + ThemeCrossFade::kFirstStepMs,
+         ThemeCrossFade::kDurationMs / 2 + ThemeCrossFade::kFirstStepMs},
+        {400, ThemeCrossFade::kDurationMs / 2 + ThemeCrossFade::kFirstStepMs,
+         ThemeCrossFade::kDurationMs / 2 + ThemeCrossFade::kFirstStepMs}};
+    Brightness next = Brightness::dark;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.applyMs);
+        QPointer<ThemeCrossFade> fade = ThemeCrossFade::run(&window, [&] {
+            QTest::qSleep(c.applyMs);
+            ThemeContext::instance().apply(next);
+        });
+        ASSERT_FALSE(fade.isNull());
+        fade->animation()->pause();
+        const int at = fade->animation()->currentTime();
+        EXPECT_GE(at, c.atLeastMs);
+        EXPECT_LE(at, c.atMostMs);
+        // Even steps: the share of the old picture falls with the time.
+        EXPECT_DOUBLE_EQ(fade->opacity(), 1.0 - double(at) / ThemeCrossFade::kDurationMs);
+        delete fade;
+        next = next == Brightness::dark ? Brightness::light : Brightness::dark;
+    }
+}
+
 TEST_F(CrossFade, AChangeDuringAFadeReplacesItAndStartsFromWhatItShowed)
 {
     QPointer<ThemeCrossFade> first =

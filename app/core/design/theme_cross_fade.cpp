@@ -5,6 +5,7 @@
 
 #include <QBackingStore>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
@@ -224,12 +225,16 @@ ThemeCrossFade* ThemeCrossFade::run(QWidget* window, const std::function<void()>
             picture = window->grab().toImage();
     }
     auto* fade = new ThemeCrossFade(window, std::move(picture));
+    QElapsedTimer applying;
+    applying.start();
     apply();
     fade->raise();
     fade->m_animation->start();
-    // The first frame already takes the fade's first step: one showing the old picture unchanged
-    // would be a frame lost.
-    fade->m_animation->setCurrentTime(kFirstStepMs);
+    // The fade's clock runs from the change, not from its end: time spent restyling is time the
+    // user has already waited. The first frame takes one step more; one showing the old picture
+    // unchanged would be a frame lost.
+    const auto applied = int(std::min<qint64>(applying.elapsed(), kDurationMs / 2));
+    fade->m_animation->setCurrentTime(applied + kFirstStepMs);
     return fade;
 }
 
@@ -247,7 +252,8 @@ ThemeCrossFade::ThemeCrossFade(QWidget* window, QImage picture)
     m_animation->setDuration(kDurationMs);
     m_animation->setStartValue(1.0);
     m_animation->setEndValue(0.0);
-    m_animation->setEasingCurve(QEasingCurve::InOutQuad);
+    // Even steps: an eased start would hold the old picture nearly unchanged through the first frames.
+    m_animation->setEasingCurve(QEasingCurve::Linear);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_opacity = value.toDouble();
         update();

@@ -21,7 +21,7 @@ class ThemeCrossFade : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kDurationMs = 200;
-    // Where the fade stands at its first frame: one frame on.
+    // How far the fade's first frame stands beyond the time the change took to apply: one frame.
     static constexpr int kFirstStepMs = 16;
     // How long memory made ahead for a fade's pictures waits for the fade.
     static constexpr int kKeepRoomsMs = 3000;
