@@ -105,16 +105,32 @@ TEST_F(ChecklistTest, NewReminderStartsAtTheNextWholeMinuteAcrossMidnight)
     EXPECT_EQ(dialog.result()->snooze, 9);
 }
 
-// The body's room is taken once its texts are set: measured before, the wrapped lines were missing
-// from it and the body scrolled with room to spare.
+// The body's room is taken once its texts are set and at the width it is shown at: measured
+// before, or by a size hint that counts wrapping chips and notes on one line, the last lines were
+// missing from it and the body scrolled with room to spare. So is the warning's line.
 TEST_F(ChecklistTest, TheReminderDialogShowsItsBodyWholeWhereItFits)
 {
     load();
     ChecklistReminderDialog dialog(QStringLiteral("Call"), std::nullopt);
-    auto* scroll = dialog.findChild<QScrollArea*>();
-    ASSERT_NE(scroll, nullptr);
+    QScrollArea* scroll = dialog.bodyScroll();
     ASSERT_NE(scroll->widget(), nullptr);
     EXPECT_GE(scroll->minimumHeight(), std::min(360, scroll->widget()->sizeHint().height()));
+
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const auto wholeBodyShows = [&] {
+        QCoreApplication::processEvents();
+        return scroll->verticalScrollBar()->maximum() == 0 &&
+               scroll->widget()->height() <= scroll->viewport()->height();
+    };
+    EXPECT_TRUE(wholeBodyShows()) << scroll->widget()->height() << " in " << scroll->viewport()->height();
+
+    dialog.setTime(dialog.time().addSecs(-3600));
+    dialog.setDate(dialog.first().date());
+    dialog.save();
+    ASSERT_TRUE(dialog.pastTimeWarning());
+    ASSERT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(wholeBodyShows()) << scroll->widget()->height() << " in " << scroll->viewport()->height();
 }
 
 // In a right-to-left window an untranslated unit keeps its number in front: "5 Minutes", not

@@ -27,7 +27,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -150,11 +152,11 @@ ChecklistReminderDialog::ChecklistReminderDialog(const QString& itemText,
     auto* title = new AppHeading(QString(), 2, 0, this);
     column->addWidget(title);
 
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = m_scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* body = new QWidget(scroll);
+    auto* body = m_body = new QWidget(scroll);
     auto* content = new QVBoxLayout(body);
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(checklist_reminder_dialog_style::gap);
@@ -271,9 +273,6 @@ ChecklistReminderDialog::ChecklistReminderDialog(const QString& itemText,
                     : numberBeforeWord(displayInteger(minutes), l10n().toolTimerMinutes(), layoutDirection());
             m_snoozeChooser->addItem(label, minutes);
         }
-        // Measured once the texts are in: wrapped lines take room that an empty body has not.
-        scroll->setMinimumHeight(
-            std::min(checklist_reminder_dialog_style::bodyMinHeight, body->sizeHint().height()));
         refresh();
     });
     onThemeChanged(this, [this] {
@@ -283,6 +282,40 @@ ChecklistReminderDialog::ChecklistReminderDialog(const QString& itemText,
         m_dateButton->setIcon(AppIcons::icon(AppIcon::calendar, t.scheme.primary, QColor(),
                                              checklist_reminder_dialog_style::buttonIcon));
     });
+}
+
+void ChecklistReminderDialog::fitBody()
+{
+    // Measured at the width the form has once shown: its chips and notes wrap there, and a size
+    // hint counts them on one line, which left the last lines below the fold of a dialog with room
+    // to spare. Before that the hint is all there is; wrapping only adds to it.
+    QLayout* content = m_body->layout();
+    const int wanted = isVisible() && content->hasHeightForWidth()
+                           ? content->totalHeightForWidth(m_scroll->width())
+                           : m_body->sizeHint().height();
+    const int bound = std::min(checklist_reminder_dialog_style::bodyMinHeight, wanted);
+    // A form that fits has nothing to scroll: a bar left from an earlier measure would narrow it,
+    // and narrowed its chips wrap and need the bar again.
+    m_scroll->setVerticalScrollBarPolicy(wanted <= bound ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    if (m_scroll->minimumHeight() == bound)
+        return;
+    m_scroll->setMinimumHeight(bound);
+    layout()->activate();
+    if (height() < minimumHeight())
+        resize(this->width(), minimumHeight());
+}
+
+void ChecklistReminderDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    fitBody();
+}
+
+void ChecklistReminderDialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width())
+        fitBody();
 }
 
 void ChecklistReminderDialog::setDate(QDate date)
@@ -341,6 +374,8 @@ void ChecklistReminderDialog::refresh()
     if (index >= 0)
         m_snoozeChooser->setCurrentIndex(index);
     toolparts::showError(m_warningLine, m_warning ? l10n().modeTimerFuture() : QString());
+    // The warning takes a line of its own.
+    fitBody();
 }
 
 void ChecklistReminderDialog::save()

@@ -17,6 +17,9 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QResizeEvent;
+class QScrollArea;
+class QShowEvent;
 
 namespace velk {
 
@@ -72,11 +75,18 @@ public:
     const QList<int>& chipWeekdays() const { return m_chipWeekdays; }
     QComboBox* snoozeChooser() const { return m_snoozeChooser; }
     QLabel* warningLine() const { return m_warningLine; }
+    QScrollArea* bodyScroll() const { return m_scroll; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QCoro::Task<> chooseTime();
     QCoro::Task<> chooseDate();
     void refresh();
+    // Gives the form the height its lines take at the dialog's width, up to a bound.
+    void fitBody();
 
     QTimeZone m_zone;
     QDateTime m_first;
@@ -100,6 +110,8 @@ private:
     QList<int> m_chipWeekdays;
     QComboBox* m_snoozeChooser;
     QLabel* m_warningLine;
+    QScrollArea* m_scroll;
+    QWidget* m_body;
 };
 
 // Opens the reminder dialog for an item (none for a new one made with `text`) and stores what it
