@@ -407,6 +407,40 @@ TEST(FocusRing, ShowsOnlyWhereTheKeyboardMovedTheFocus)
     }
 }
 
+// An in-window dialog opened from a menu entry: its control is given the keyboard while the menu
+// still holds it, and gets it only as the window comes back to the front, which Qt reports as the
+// window's activation rather than as the user's doing. Chosen with a click, no ring shows there;
+// chosen from the keys, it does. (The offscreen platform hands the keyboard over at once, so the
+// window system's order of events is played here by hand.)
+TEST(FocusRing, AControlFirstFocusedAsTheWindowComesBackShowsTheRingOfTheLastInput)
+{
+    for (const bool byKeys : {false, true}) {
+        SCOPED_TRACE(byKeys ? "keys" : "mouse");
+        DialogWindow w;
+        // The menu's entry, chosen as the user does.
+        if (byKeys)
+            QTest::keyClick(w.opener, Qt::Key_Return);
+        else
+            QTest::mouseClick(w.other, Qt::LeftButton);
+        auto* cancel = new QPushButton(QStringLiteral("Cancel"), w.row);
+        w.row->layout()->addWidget(cancel);
+        cancel->show();
+        cancel->setFocus(Qt::ActiveWindowFocusReason);
+        drainEvents();
+        ASSERT_EQ(QApplication::focusWidget(), cancel);
+        EXPECT_EQ(showsFocusRing(cancel), byKeys);
+
+        // Going away and coming back later keeps the look it took.
+        w.other->setFocus(Qt::OtherFocusReason);
+        if (byKeys)
+            QTest::mouseClick(w.other, Qt::LeftButton);
+        else
+            QTest::keyClick(w.other, Qt::Key_Shift);
+        cancel->setFocus(Qt::ActiveWindowFocusReason);
+        EXPECT_EQ(showsFocusRing(cancel), byKeys);
+    }
+}
+
 // A button greyed out by its own click hands the keyboard on (Qt gives the next control the Tab
 // reason) without a ring; pressed with Space, the ring goes along.
 TEST(FocusRing, AButtonGreyedByItsClickHandsOnNoRing)

@@ -22,6 +22,7 @@
 #include <QStyle>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QVariant>
 
 namespace velk {
 
@@ -448,12 +449,12 @@ void KeyboardNavigation::noteFocusReason(QWidget* widget, const QFocusEvent* eve
     if (event->lostFocus())
         return;
     // The window going away and coming back leaves the control the look it had (the window system
-    // may do so on its own as a menu's grab ends). A control that first gets the keyboard so, in a
-    // dialog window just opened, shows no ring when the user's last input was a click.
+    // may do so on its own as a menu's grab ends). A control that first gets the keyboard so (in a
+    // dialog window just opened, or in one on the window's own layer given the keyboard while a
+    // menu held it) shows no ring when the user's last input was a click.
     if (event->reason() == Qt::ActiveWindowFocusReason) {
-        if (keyboardMouseLast && qobject_cast<QDialog*>(widget->window()) &&
-            widget->property(kMouseFocusProperty).isNull())
-            markMouseFocus(widget, true);
+        if (widget->property(kMouseFocusProperty).isNull())
+            markMouseFocus(widget, keyboardMouseLast);
         return;
     }
     markMouseFocus(widget, !focusFromKeys(event->reason()));
@@ -499,7 +500,8 @@ void KeyboardNavigation::focusedHiding(QWidget* hiding)
 
 void KeyboardNavigation::markMouseFocus(QWidget* widget, bool byMouse)
 {
-    if (widget->property(kMouseFocusProperty).toBool() == byMouse)
+    const QVariant look = widget->property(kMouseFocusProperty);
+    if (!look.isNull() && look.toBool() == byMouse)
         return;
     widget->setProperty(kMouseFocusProperty, byMouse);
     // The sheet reads the property when the button is polished.
