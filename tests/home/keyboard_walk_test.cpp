@@ -42,6 +42,11 @@ protected:
 
     HomePage& start()
     {
+        // The walk is the keyboard's from its start, as a user's who begins with a key: the last
+        // input this program saw may be another test's click, and a control that first gets the
+        // keyboard as the window comes to the front takes the look of the last input.
+        QWidget beforeTheWindow;
+        QTest::keyClick(&beforeTheWindow, Qt::Key_Shift);
         HomePage& page = createLoaded();
         navigator->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(navigator.get()));
