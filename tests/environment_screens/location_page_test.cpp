@@ -3,10 +3,13 @@
 #include "core/widgets/app_empty_state.h"
 #include "core/widgets/app_switch.h"
 #include "core/widgets/collapsible_section.h"
+#include "core/widgets/dialog_scrim.h"
 #include "features/toolbox/application/dashboard_location_tracker.h"
 #include "features/toolbox/presentation/environment/location_page.h"
 #include "features/toolbox/presentation/shared/panel_box.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -266,6 +269,41 @@ TEST_F(LocationPageTest, ClearingAsksFirstAndCancelChangesNothing)
     ASSERT_TRUE(waitUntil([this] { return closed(); }));
     EXPECT_FALSE(controller->location().environment());
     EXPECT_FALSE(controller->location().followsDeviceLocation());
+}
+
+// The question shows on a dimmed layer inside the window, not in a window of its own, with the
+// keyboard on Cancel; Escape keeps the place and the keyboard goes back to the clear button.
+TEST_F(LocationPageTest, ClearingAsksInsideTheWindowAndEscapeHandsTheKeyboardBack)
+{
+    createEnvironmentController();
+    loadController();
+    runTask(controller->location().selectEnvironment(namedPlace(u"Rome"_qs, 41.9, 12.5)));
+    LocationPage* page = open();
+    ASSERT_TRUE(page);
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    ASSERT_TRUE(shown(page->clearButton()));
+    page->clearButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(page->clearButton(), Qt::Key_Space);
+    drainEvents();
+    auto* dialog = this->dialog<QDialog>(u"environment.page.clearDialog"_qs);
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(dialog->isWindow());
+    EXPECT_EQ(dialog->window(), root.get());
+    auto* scrim = qobject_cast<DialogScrim*>(dialog->parentWidget());
+    ASSERT_TRUE(scrim);
+    EXPECT_EQ(scrim->geometry(), root->rect());
+    EXPECT_TRUE(root->rect().contains(dialog->geometry()));
+    EXPECT_EQ(QApplication::focusWidget(),
+              dialog->findChild<QPushButton*>(u"environment.page.clearDialog.cancel"_qs));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    drainEvents();
+    EXPECT_FALSE(this->dialog<QDialog>(u"environment.page.clearDialog"_qs));
+    EXPECT_FALSE(closed());
+    ASSERT_TRUE(controller->location().environment());
+    EXPECT_EQ(controller->location().environment()->location.name, u"Rome"_qs);
+    EXPECT_EQ(QApplication::focusWidget(), page->clearButton());
 }
 
 TEST_F(LocationPageTest, WithoutASavedPlaceThereIsNothingToClear)

@@ -5,6 +5,7 @@
 #include "core/localization/localization.h"
 #include "core/widgets/app_empty_state.h"
 #include "core/widgets/app_heading.h"
+#include "core/widgets/dialog_scrim.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/filter_chip.h"
 #include "features/toolbox/presentation/manage/dashboard_mode_title.h"
@@ -20,10 +21,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -447,6 +450,39 @@ TEST_F(PagesTest, SavedResultsAreFoundByTheirTextAndShownInDetails)
     EXPECT_EQ(message(), QStringLiteral("Copied"));
     page->detailsDialog()->findChild<QPushButton*>(QStringLiteral("close"))->click();
     drainEvents();
+}
+
+// The details show on a dimmed layer inside the window, not in a window of its own, with the
+// keyboard on Close; Escape closes them and the keyboard goes back to where the card was pressed.
+TEST_F(PagesTest, DetailsOpenInsideTheWindowAndEscapeHandsTheKeyboardBack)
+{
+    DashboardController& dashboard = createLoaded();
+    EXPECT_EQ(finish(dashboard.record().saveResult(T::calculator, QStringLiteral("42"))), true);
+    window();
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host));
+    auto* page = new PersonalLibraryPage(PersonalCollection::results, &dashboard, recorder());
+    push(page);
+    ASSERT_EQ(page->cards().size(), 1);
+    PersonalRecordCard* card = page->cards().first();
+    QTest::mouseClick(card, Qt::LeftButton);
+    drainEvents();
+    QPointer<QDialog> dialog = page->detailsDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(dialog->isWindow());
+    EXPECT_EQ(dialog->window(), host);
+    auto* scrim = qobject_cast<DialogScrim*>(dialog->parentWidget());
+    ASSERT_NE(scrim, nullptr);
+    EXPECT_EQ(scrim->geometry(), host->rect());
+    EXPECT_TRUE(host->rect().contains(dialog->geometry()));
+    EXPECT_EQ(QApplication::focusWidget(), dialog->findChild<QPushButton*>(QStringLiteral("close")));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !dialog; }));
+    EXPECT_EQ(page->detailsDialog(), nullptr);
+    // A card takes no keyboard itself: the keyboard goes back to the list that holds it.
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(QApplication::focusWidget()->isAncestorOf(card));
 }
 
 class ReviewTest : public PagesTest {};

@@ -2,6 +2,7 @@
 #include "core/design/theme_context.h"
 #include "core/widgets/app_heading.h"
 #include "core/widgets/collapsible_section.h"
+#include "core/widgets/dialog_scrim.h"
 #include "features/wisdom/presentation/wisdom_card.h"
 #include "features/wisdom/presentation/wisdom_motion.h"
 #include "features/wisdom/presentation/wisdom_source.h"
@@ -28,13 +29,14 @@ namespace {
 using test::FakeUrlLauncher;
 using test::HeldUrlLauncher;
 
+// The source dialogs shown, inside whichever window they were opened over.
 QList<QDialog*> sourceDialogs()
 {
     QList<QDialog*> found;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<QDialog*>(w);
-            d && d->objectName() == QLatin1String(wisdomKitNames::sourceDialog) && d->isVisible())
-            found.append(d);
+        for (QDialog* d : w->findChildren<QDialog*>(QString::fromLatin1(wisdomKitNames::sourceDialog)))
+            if (d->isVisible())
+                found.append(d);
     return found;
 }
 
@@ -90,6 +92,43 @@ TEST(OpenWisdomSource, ShowsTheExactAddressOnlyWhenTheLauncherFails)
         EXPECT_FALSE(outcome->error);
         EXPECT_TRUE(sourceDialogs().isEmpty());
     }
+}
+
+// The address shows on a dimmed layer inside the window, not in a window of its own, with the
+// keyboard on Close; Escape closes it and the keyboard goes back to the link that opened it.
+TEST(OpenWisdomSource, OpensInsideTheWindowAndEscapeHandsTheKeyboardBack)
+{
+    QWidget screen;
+    auto* column = new QVBoxLayout(&screen);
+    auto* link = new QPushButton(QStringLiteral("Source"), &screen);
+    column->addWidget(link);
+    column->addWidget(new QPushButton(QStringLiteral("Other"), &screen));
+    screen.resize(640, 480);
+    screen.show();
+    screen.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    link->setFocus(Qt::TabFocusReason);
+    auto launcher = std::make_shared<FakeUrlLauncher>();
+    launcher->answer = FakeUrlLauncher::Answer::refuse;
+    auto outcome =
+        test::startTask(openWisdomSource(link, QUrl(QStringLiteral("https://example.org/a")), launcher));
+    test::drainEvents();
+    const QList<QDialog*> dialogs = sourceDialogs();
+    ASSERT_EQ(dialogs.size(), 1);
+    QDialog* dialog = dialogs.first();
+    EXPECT_FALSE(dialog->isWindow());
+    EXPECT_EQ(dialog->window(), &screen);
+    auto* scrim = qobject_cast<DialogScrim*>(dialog->parentWidget());
+    ASSERT_NE(scrim, nullptr);
+    EXPECT_EQ(scrim->geometry(), screen.rect());
+    EXPECT_TRUE(screen.rect().contains(dialog->geometry()));
+    EXPECT_EQ(QApplication::focusWidget(),
+              dialog->findChild<QPushButton*>(QString::fromLatin1(wisdomKitNames::sourceClose)));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return outcome->done; }));
+    EXPECT_TRUE(sourceDialogs().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), link);
 }
 
 TEST(OpenWisdomSource, NoDialogForAScreenClosedWhileTheLauncherWorked)

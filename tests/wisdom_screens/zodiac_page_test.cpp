@@ -1,5 +1,6 @@
 #include "fortune_zodiac_fixture.h"
 
+#include "core/widgets/dialog_scrim.h"
 #include "core/widgets/filter_chip.h"
 #include "core/widgets/keyboard_navigation.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
@@ -17,6 +18,7 @@
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include <tuple>
@@ -168,6 +170,31 @@ TEST_F(ZodiacPageTest, BirthTimeDialogValidatesOnOk)
         drainEvents();
         EXPECT_FALSE(page->birthInstant());
     }
+}
+
+// The form shows on a dimmed layer inside the window, not in a window of its own, with the keyboard
+// in the time field; Escape cancels it and the keyboard goes back to the button that opened it.
+TEST_F(ZodiacPageTest, TheBirthTimeDialogOpensInsideTheWindowAndEscapeHandsTheKeyboardBack)
+{
+    open("2025-12-21");
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    QTest::mouseClick(page->checkButton(), Qt::LeftButton);
+    QPointer<ZodiacBirthTimeDialog> dialog;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = page->birthTimeDialog()) && dialog->isVisible(); }));
+    EXPECT_FALSE(dialog->isWindow());
+    EXPECT_EQ(dialog->window(), root.get());
+    auto* scrim = qobject_cast<DialogScrim*>(dialog->parentWidget());
+    ASSERT_NE(scrim, nullptr);
+    EXPECT_EQ(scrim->geometry(), root->rect());
+    EXPECT_TRUE(root->rect().contains(dialog->geometry()));
+    EXPECT_EQ(QApplication::focusWidget(), dialog->timeField());
+
+    QTest::keyClicks(dialog->timeField(), QStringLiteral("05:30"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !dialog; }));
+    EXPECT_FALSE(page->birthInstant());
+    EXPECT_EQ(QApplication::focusWidget(), page->checkButton());
 }
 
 TEST_F(ZodiacPageTest, TheBirthInstantIsNeverStored)

@@ -5,11 +5,11 @@
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
+#include "core/widgets/address_text_view.h"
 #include "core/widgets/await_dialog.h"
 #include "core/widgets/dialog_action_button.h"
 #include "core/widgets/dialog_parts.h"
 #include "core/widgets/dialog_scrim.h"
-#include "core/widgets/guarded_text_edit.h"
 #include "core/widgets/persistent_message_bar.h"
 #include "core/widgets/safe_text.h"
 #include "features/web_directory/domain/website_uri.h"
@@ -24,11 +24,9 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-#include <QTextDocument>
-
-#include <algorithm>
-#include <cmath>
+#include <functional>
 #include <memory>
+#include <optional>
 
 // Awaited tasks are named locals: GCC 12 can destroy non-trivial temporaries of a co_await
 // expression twice.
@@ -52,55 +50,13 @@ bool websiteCallerShown(const QPointer<QWidget>& context)
     return context && context->isVisible();
 }
 
-// The address as selectable text that breaks anywhere (an address has no spaces to break at) and
-// scrolls when it is very long; as tall as its lines at the width the dialog gives it.
-class WebsiteAddressView : public GuardedTextEdit {
-public:
-    explicit WebsiteAddressView(QWidget* parent) : GuardedTextEdit(parent)
-    {
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        std::unique_ptr<QTextDocument> copy(document()->clone());
-        copy->setTextWidth(width);
-        const int lineHeight = QFontMetrics(font()).lineSpacing();
-        const int height = int(std::ceil(copy->size().height()));
-        return std::clamp(height, lineHeight, open_website_style::maxAddressLines * lineHeight);
-    }
-    QSize sizeHint() const override
-    {
-        const int width = open_website_style::dialogWidth - 2 * open_website_style::dialogPadding;
-        return {width, heightForWidth(width)};
-    }
-    QSize minimumSizeHint() const override { return {0, heightForWidth(width())}; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        GuardedTextEdit::resizeEvent(event);
-        updateGeometry();
-    }
-};
-
 QTextEdit* websiteAddressView(const QString& address, const AppTheme& theme, QWidget* parent)
 {
-    auto* view = new WebsiteAddressView(parent);
+    QTextEdit* view =
+        addressTextView(address, open_website_style::dialogWidth - 2 * open_website_style::dialogPadding,
+                        open_website_style::maxAddressLines, parent);
     view->setObjectName(QString::fromLatin1(websiteLinkNames::addressText));
-    view->setAcceptRichText(false);
-    view->setPlainText(address);
-    view->setReadOnly(true);
-    view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    view->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view->setFrameShape(QFrame::NoFrame);
-    view->setLayoutDirection(Qt::LeftToRight);
     view->setFont(theme.text.bodyMedium.font());
-    view->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; border: none; padding: 0; }"));
-    view->document()->setDocumentMargin(0);
     return view;
 }
 

@@ -4,8 +4,10 @@
 #include "core/design/app_typography.h"
 #include "core/design/theme_context.h"
 #include "core/localization/qt_translations.h"
+#include "core/widgets/address_text_view.h"
 #include "core/widgets/await_dialog.h"
-#include "core/widgets/guarded_text_edit.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/dialog_scrim.h"
 #include "core/widgets/safe_text.h"
 #include "features/wisdom/domain/wisdom_text.h"
 #include "features/wisdom/presentation/wisdom_card.h"
@@ -20,8 +22,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <cmath>
+#include <memory>
+#include <stdexcept>
 
 // Awaited tasks are named locals: GCC 12 can destroy non-trivial temporaries of a co_await
 // expression twice.
@@ -34,6 +36,7 @@ constexpr int titleGap = 16;
 constexpr int contentGap = 24;
 constexpr int dialogWidth = 480;
 constexpr int maxAddressLines = 8;
+constexpr int windowMargin = 16;
 const BilingualText title{QStringLiteral("Source address"), QStringLiteral("来源地址")};
 } // namespace wisdom_source_style
 
@@ -45,14 +48,12 @@ QDialog* wisdomSourceDialog(QWidget* context, const QString& address)
     const AppTheme& theme = ThemeContext::of(context);
     auto* dialog = new QDialog(context->window());
     dialog->setObjectName(QString::fromLatin1(wisdomKitNames::sourceDialog));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
     dialog->setWindowTitle(wisdomText(title));
+    fillDialogBackground(dialog, theme);
 
     auto* column = new QVBoxLayout(dialog);
     column->setContentsMargins(dialogPadding, dialogPadding, dialogPadding, dialogPadding);
     column->setSpacing(0);
-    column->setSizeConstraint(QLayout::SetFixedSize);
     auto* heading = new QLabel(wisdomText(title), dialog);
     heading->setTextFormat(Qt::PlainText);
     heading->setWordWrap(true);
@@ -61,25 +62,9 @@ QDialog* wisdomSourceDialog(QWidget* context, const QString& address)
     column->addSpacing(titleGap);
 
     // An address reads left to right in every language, has no spaces to break at and may be long.
-    auto* text = new GuardedTextEdit(dialog);
+    QTextEdit* text = addressTextView(address, dialogWidth - 2 * dialogPadding, maxAddressLines, dialog);
     text->setObjectName(QString::fromLatin1(wisdomKitNames::sourceAddress));
-    text->setAcceptRichText(false);
-    text->setPlainText(address);
-    text->setReadOnly(true);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    text->setFrameShape(QFrame::NoFrame);
-    text->setLayoutDirection(Qt::LeftToRight);
     text->setFont(AppTypography::technicalText(theme).font(text->font()));
-    text->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; border: none; padding: 0; }"));
-    text->document()->setDocumentMargin(0);
-    const int width = dialogWidth - 2 * dialogPadding;
-    text->setFixedWidth(width);
-    text->document()->setTextWidth(width);
-    const int lineHeight = QFontMetrics(text->font()).lineSpacing();
-    const int height = int(std::ceil(text->document()->size().height()));
-    text->setFixedHeight(std::clamp(height, lineHeight, maxAddressLines * lineHeight));
     column->addWidget(text);
     column->addSpacing(contentGap);
 
@@ -99,6 +84,7 @@ QDialog* wisdomSourceDialog(QWidget* context, const QString& address)
 
 QCoro::Task<> openWisdomSource(QWidget* context, QUrl uri, std::shared_ptr<UrlLauncher> launcher)
 {
+    using namespace wisdom_source_style;
     QPointer<QWidget> caller(context);
     if (!launcher)
         launcher = std::make_shared<QtUrlLauncher>();
@@ -113,8 +99,9 @@ QCoro::Task<> openWisdomSource(QWidget* context, QUrl uri, std::shared_ptr<UrlLa
     if (opened || !caller || !caller->isVisible())
         co_return;
     QDialog* dialog = wisdomSourceDialog(caller, uri.toString(QUrl::FullyEncoded));
-    dialog->open();
-    dialog->findChild<QPushButton*>(QString::fromLatin1(wisdomKitNames::sourceClose))->setFocus();
+    // Over the page, dimmed behind, as the app's other dialogs; a press beside it closes it.
+    DialogScrim::open(caller, dialog, {dialogWidth, windowMargin, /*pressBesideRejects=*/true},
+                      dialog->findChild<QPushButton*>(QString::fromLatin1(wisdomKitNames::sourceClose)));
     auto closing = awaitDialog(dialog);
     co_await std::move(closing);
 }

@@ -61,6 +61,8 @@ constexpr int rowGap = 8;
 constexpr int buttonIcon = 18;
 constexpr int firstYear = 1900;
 constexpr int defaultYearsBack = 25;
+constexpr int birthTimeDialogWidth = 400;
+constexpr int dialogMargin = 16;
 } // namespace zodiac_content_style
 
 ZodiacContent::ZodiacContent(DashboardController* controller, UseInAssistant useInAssistant, QWidget* parent)
@@ -436,20 +438,17 @@ void ZodiacContent::checkBirthTime()
 
 QCoro::Task<> ZodiacContent::runCheckBirthTime(QDate date)
 {
+    using namespace zodiac_content_style;
     QPointer<ZodiacContent> self(this);
     auto* dialog = new ZodiacBirthTimeDialog(date, window());
     m_dialog = dialog;
-    QPointer<ZodiacBirthTimeDialog> watched(dialog);
-    dialog->open();
-    QCoro::Task<int> waiting = awaitDialog(dialog);
-    const int result = co_await waiting;
-    // The instant lives in the dialog only until it is read here.
-    std::optional<Instant> instant;
-    if (watched) {
-        if (result == QDialog::Accepted)
-            instant = watched->instant();
-        watched->deleteLater();
-    }
+    // Over the page, dimmed behind, as the app's other forms; a press beside it cancels. The
+    // instant lives in the dialog only until it is read as the dialog is accepted.
+    QCoro::Task<std::optional<std::optional<Instant>>> asking = chooseOnScrim<std::optional<Instant>>(
+        this, dialog, {birthTimeDialogWidth, dialogMargin, /*pressBesideRejects=*/true}, dialog->timeField(),
+        [dialog] { return dialog->instant(); });
+    const std::optional<std::optional<Instant>> answer = co_await asking;
+    const std::optional<Instant> instant = answer ? *answer : std::nullopt;
     if (!self || !instant || m_birthDate != date)
         co_return;
     m_birthInstant = instant;

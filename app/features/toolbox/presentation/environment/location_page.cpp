@@ -10,6 +10,8 @@
 #include "core/widgets/app_switch.h"
 #include "core/widgets/await_dialog.h"
 #include "core/widgets/collapsible_section.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/dialog_scrim.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/application/dashboard_location_tracker.h"
@@ -48,6 +50,9 @@ constexpr int queryMinimum = 2;
 constexpr double latitudeBound = 90;
 constexpr double longitudeBound = 180;
 constexpr int dialogGap = 16;
+constexpr int dialogMinWidth = 280;
+constexpr int dialogMaxWidth = 560;
+constexpr int dialogMargin = 16;
 constexpr int progressHeight = 4;
 } // namespace location_page_style
 
@@ -438,9 +443,9 @@ QCoro::Task<> LocationPage::clear()
         co_return;
     auto* dialog = new QDialog(window());
     dialog->setObjectName(QStringLiteral("environment.page.clearDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(l10n().environmentClearLocation());
     DashboardPalette::scope(dialog);
+    fillDialogBackground(dialog, ThemeContext::of(dialog));
     auto* column = new QVBoxLayout(dialog);
     auto* title = new QLabel(dialog);
     title->setTextFormat(Qt::PlainText);
@@ -450,7 +455,12 @@ QCoro::Task<> LocationPage::clear()
         toolparts::addDialogButtons(dialog, column, location_page_style::dialogGap,
                                     QStringLiteral("environment.page.clearDialog"), false);
     connect(buttons.ok, &QPushButton::clicked, dialog, &QDialog::accept);
-    dialog->open();
+    // Over the page, dimmed behind, as the app's other questions; the answer that changes nothing
+    // has the keyboard first, and a press beside it cancels.
+    DialogScrim::open(this, dialog,
+                      {location_page_style::dialogMaxWidth, location_page_style::dialogMargin,
+                       /*pressBesideRejects=*/true, location_page_style::dialogMinWidth},
+                      buttons.cancel);
     QPointer<LocationPage> self(this);
     auto answer = awaitDialog(dialog);
     const int code = co_await answer;

@@ -10,6 +10,8 @@
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
 #include "core/widgets/app_empty_state.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/dialog_scrim.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/safe_text.h"
 #include "core/widgets/tool_feedback.h"
@@ -42,6 +44,7 @@ constexpr int kCardPadding = 12;
 constexpr int kResultLines = 2;
 constexpr int kDialogWidth = 480;
 constexpr int kDialogMaxHeight = 480;
+constexpr int kWindowMargin = 16;
 } // namespace personal_library_page_style
 
 QString personalRecordTimestamp(const Instant& at)
@@ -294,11 +297,10 @@ void PersonalLibraryPage::openRecord(const ToolRecord& record)
 void PersonalLibraryPage::showDetails(const ToolRecord& record)
 {
     const AppTheme& theme = ThemeContext::of(this);
-    auto* dialog = new QDialog(this);
+    auto* dialog = new QDialog(window());
     dialog->setObjectName(QStringLiteral("resultDetails"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(DashboardToolLabels::label(record.tool, l10n()));
-    dialog->setMinimumWidth(personal_library_page_style::kDialogWidth);
+    fillDialogBackground(dialog, theme);
     auto* column = new QVBoxLayout(dialog);
     auto* title = new ElidedLabel(dialog->windowTitle(), dialog);
     title->setTextStyle(theme.text.headlineSmall);
@@ -339,13 +341,20 @@ void PersonalLibraryPage::showDetails(const ToolRecord& record)
     connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
     const QString result = record.result.value_or(QString());
     QPointer<QDialog> guard(dialog);
-    connect(copy, &QPushButton::clicked, dialog, [guard, result] {
+    QPointer<PersonalLibraryPage> self(this);
+    connect(copy, &QPushButton::clicked, dialog, [guard, self, result] {
         QGuiApplication::clipboard()->setText(result);
-        if (guard && guard->isVisible())
-            TransientMessageBar::show(guard, l10n().toolCopied());
+        // Said through the page: the dialog sits on a layer over the whole window, outside the
+        // part of it that holds the message bar.
+        if (guard && guard->isVisible() && self)
+            TransientMessageBar::show(self, l10n().toolCopied());
     });
     m_details = dialog;
-    dialog->open();
+    // Over the page, dimmed behind, as the app's other dialogs; a press beside it closes it.
+    DialogScrim::open(this, dialog,
+                      {personal_library_page_style::kDialogWidth, personal_library_page_style::kWindowMargin,
+                       /*pressBesideRejects=*/true},
+                      close);
 }
 
 QCoro::Task<> PersonalLibraryPage::deleteRecord(ToolRecord record)
