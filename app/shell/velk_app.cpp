@@ -11,6 +11,7 @@
 #include "core/localization/localization.h"
 #include "core/system/on_demand_library.h"
 #include "core/widgets/line_paste_guard.h"
+#include "core/widgets/safe_text.h"
 #include "features/settings/presentation/language_button.h"
 #include "features/settings/presentation/theme_button.h"
 #include "shell/brand_splash.h"
@@ -59,6 +60,9 @@ VelkApp::VelkApp(Config config, Services services, QWidget* parent)
       m_navigator(new PageNavigator(this)), m_messageBar(nullptr), m_lifecycle(new AppLifecycle(this))
 {
     setObjectName(QStringLiteral("velkApp"));
+    // Before any label shows: Qt aligns a plain label by its text's direction, which put each English
+    // fallback of a partly translated right-to-left language at the window's far side.
+    keepLabelsAtWindowStart(this);
     // The application's style goes on before the first widgets are made, so they are polished once.
     applyTheme();
     applyLanguage();

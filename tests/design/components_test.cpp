@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include <algorithm>
@@ -270,6 +271,51 @@ TEST(ElidedLabel, HeadingsAndKeptLabelsStartAtTheWindowsEdge)
                 EXPECT_LT(last, 200);
         }
     }
+}
+
+// Every label left to Qt's own alignment keeps to the window's start edge once the application
+// asks for it, through a change of the window's direction; a label aligned otherwise keeps its
+// alignment, also one given after it showed.
+TEST(LabelStartEdge, LabelsAlignedToTheirStartKeepToTheWindowsStartEdge)
+{
+    QObject owner;
+    keepLabelsAtWindowStart(&owner);
+    QWidget window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    auto* column = new QVBoxLayout(&window);
+    const auto add = [&](std::optional<Qt::Alignment> alignment) {
+        auto* label = new QLabel(QStringLiteral("Arrange automatically"), &window);
+        if (alignment)
+            label->setAlignment(*alignment);
+        column->addWidget(label);
+        return label;
+    };
+    QLabel* plain = add(std::nullopt);
+    QLabel* leading = add(Qt::AlignLeading | Qt::AlignTop);
+    QLabel* centred = add(Qt::AlignCenter);
+    QLabel* trailing = add(Qt::AlignTrailing | Qt::AlignVCenter);
+    QLabel* absolute = add(Qt::AlignLeft | Qt::AlignAbsolute);
+    QLabel* centredLater = add(std::nullopt);
+    window.resize(400, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    EXPECT_EQ(plain->alignment(), Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    EXPECT_EQ(leading->alignment(), Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignTop);
+    EXPECT_EQ(centred->alignment(), Qt::AlignCenter);
+    EXPECT_EQ(trailing->alignment(), Qt::AlignTrailing | Qt::AlignVCenter);
+    EXPECT_EQ(absolute->alignment(), Qt::AlignLeft | Qt::AlignAbsolute);
+    // Drawn at the right: the English text no longer starts at the far side of the window.
+    paintBlackOnWhite(*plain);
+    const auto [first, last] = inkColumns(plain->grab().toImage());
+    ASSERT_GE(first, 0);
+    EXPECT_GT(first, plain->width() / 2);
+
+    centredLater->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    window.setLayoutDirection(Qt::LeftToRight);
+    EXPECT_EQ(plain->alignment(), Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
+    EXPECT_EQ(centredLater->alignment(), Qt::AlignHCenter | Qt::AlignVCenter);
+    EXPECT_EQ(absolute->alignment(), Qt::AlignLeft | Qt::AlignAbsolute);
 }
 
 TEST(ElidedLabel, AMixedArabicLineEndsWithItsEllipsisAtTheLeft)

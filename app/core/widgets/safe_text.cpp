@@ -174,11 +174,19 @@ void followTextDirection(QPlainTextEdit* edit)
 
 } // namespace velk
 
+#include <QCoreApplication>
 #include <QLabel>
 
 namespace velk {
 
 namespace {
+
+// Qt's own alignment of a label (left, read as the start by the text's direction), or the start
+// asked for by name.
+bool alignedToStart(Qt::Alignment alignment)
+{
+    return !(alignment & Qt::AlignAbsolute) && (alignment & Qt::AlignHorizontal_Mask) == Qt::AlignLeading;
+}
 
 // Keeps one label at the window's start edge; lives as the label's child.
 class WindowStartKeeper : public QObject {
@@ -201,23 +209,51 @@ protected:
 private:
     void apply()
     {
+        // An alignment given since (centred, say) is the label's own.
+        const Qt::Alignment now = m_label->alignment();
+        if (m_applied && now != m_applied && !alignedToStart(now))
+            return;
         // An absolute edge: a plain label otherwise aligns by its text's direction, which put an
         // English fallback at the far side of an Arabic window. The text still runs in its own.
-        const Qt::Alignment vertical = m_label->alignment() & Qt::AlignVertical_Mask;
         const Qt::Alignment edge =
             m_label->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
-        m_label->setAlignment(vertical | edge | Qt::AlignAbsolute);
+        m_applied = (now & Qt::AlignVertical_Mask) | edge | Qt::AlignAbsolute;
+        m_label->setAlignment(m_applied);
     }
 
     QLabel* m_label;
+    Qt::Alignment m_applied;
+};
+
+// Sees each label as it is first polished, just before it shows.
+class LabelStartEdge : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Polish) {
+            if (auto* label = qobject_cast<QLabel*>(watched); label && alignedToStart(label->alignment()))
+                keepAtWindowStart(label);
+        }
+        return false;
+    }
 };
 
 } // namespace
 
 void keepAtWindowStart(QLabel* label)
 {
-    if (label && !label->findChild<WindowStartKeeper*>(QString(), Qt::FindDirectChildrenOnly))
+    // Found by name: the keeper has no meta-object of its own, so a search by its type would take
+    // any child of the label (a theme watch, say) for one.
+    if (label && !label->findChild<QObject*>(QStringLiteral("windowStartKeeper"), Qt::FindDirectChildrenOnly))
         new WindowStartKeeper(label);
+}
+
+void keepLabelsAtWindowStart(QObject* owner)
+{
+    QCoreApplication::instance()->installEventFilter(new LabelStartEdge(owner));
 }
 
 } // namespace velk
