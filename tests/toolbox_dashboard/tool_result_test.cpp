@@ -1,3 +1,4 @@
+#include "core/widgets/dialog_scrim.h"
 #include "core/widgets/tool_feedback.h"
 #include "dashboard_fixture.h"
 
@@ -13,6 +14,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -81,6 +83,31 @@ TEST_F(ToolResultTest, AddToQuickNoteProposesTheJoinedNote)
         EXPECT_TRUE(waitUntil([&] { return controller->record().note() == c.proposed; }));
         EXPECT_TRUE(waitUntil([&] { return message() == QStringLiteral("Note saved"); }));
     }
+}
+
+// The review shows on a dimmed layer inside the window, not in a window of its own; Escape closes
+// it, saves nothing and the keyboard goes back to the result's menu button.
+TEST_F(ToolResultTest, TheNoteReviewOpensInsideTheWindowAndEscapeHandsTheKeyboardBack)
+{
+    bar(QStringLiteral("b"));
+    ASSERT_TRUE(finishTask(controller->record().saveNote(QStringLiteral("a"))));
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    chooseAppendNote();
+    QPointer<QDialog> d = appendDialog();
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(d->isWindow());
+    EXPECT_EQ(d->window(), root.get());
+    auto* scrim = qobject_cast<DialogScrim*>(d->parentWidget());
+    ASSERT_NE(scrim, nullptr);
+    EXPECT_TRUE(root->rect().contains(d->geometry()));
+    // The window's keyboard, which it has again once the menu's popup is gone.
+    ASSERT_TRUE(d->isAncestorOf(root->focusWidget()));
+
+    QTest::keyClick(root->focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !d; }));
+    EXPECT_EQ(root->focusWidget(), result->menuButton());
+    EXPECT_EQ(controller->record().note(), QStringLiteral("a"));
 }
 
 TEST_F(ToolResultTest, ANoteOver20000CharactersIsRefusedBeforeTheDialog)

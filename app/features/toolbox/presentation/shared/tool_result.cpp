@@ -10,6 +10,8 @@
 #include "core/text/text_measures.h"
 #include "core/widgets/app_dropdown.h"
 #include "core/widgets/app_heading.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/dialog_scrim.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/growing_text_view.h"
 #include "core/widgets/safe_text.h"
@@ -44,6 +46,7 @@ constexpr int dialogPadding = 24;
 constexpr int dialogGap = 16;
 constexpr int dialogWidth = 520;
 constexpr int dialogMaxTextHeight = 360;
+constexpr int dialogMargin = 16;
 constexpr qsizetype noteLimit = 20000;
 } // namespace tool_result_style
 
@@ -76,9 +79,7 @@ QDialog* buildAppendDialog(QWidget* context, const QString& newNote)
     const AppTheme& theme = ThemeContext::of(context);
     auto* dialog = new QDialog(context->window());
     dialog->setObjectName(QStringLiteral("toolbox.appendNote"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setMinimumWidth(qMin(tool_result_style::dialogWidth, context->window()->width()));
+    fillDialogBackground(dialog, theme);
     auto* column = new QVBoxLayout(dialog);
     column->setContentsMargins(tool_result_style::dialogPadding, tool_result_style::dialogPadding,
                                tool_result_style::dialogPadding, tool_result_style::dialogPadding);
@@ -143,7 +144,10 @@ QCoro::Task<> appendNoteFlow(QPointer<ToolResult> bar, QPointer<DashboardControl
         co_return;
     }
     QDialog* dialog = buildAppendDialog(bar, next);
-    dialog->open();
+    // Over the page, dimmed behind, as the app's other dialogs; a press beside it cancels.
+    DialogScrim::open(
+        bar, dialog,
+        {tool_result_style::dialogWidth, tool_result_style::dialogMargin, /*pressBesideRejects=*/true});
     auto awaitDialogTask = awaitDialog(dialog);
     const int answer = co_await awaitDialogTask;
     if (answer != QDialog::Accepted || !bar || !controller)
