@@ -15,6 +15,8 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QUuid>
@@ -209,6 +211,35 @@ TEST(WebsiteEditorDialog, AClickBesideItClosesWithoutAResult)
     ASSERT_TRUE(waitUntil([&] { return outcome->done; }));
     EXPECT_TRUE(page.preferences().custom.isEmpty());
     EXPECT_EQ(page.view(), DirectoryPage::View::all);
+}
+
+// The form takes the room its lines need, its errors' lines too: measured by the size hint it had
+// when opened, the errors pushed the notes below the fold of a dialog with room to spare. In a
+// window too short for it the form scrolls and the title and buttons stay in view.
+TEST(WebsiteEditorDialog, ShowsItsWholeFormWhereTheWindowHasRoom)
+{
+    for (const int windowHeight : {700, 360}) {
+        DirectoryRig rig;
+        DirectoryPage& page = rig.start();
+        rig.window->resize(800, windowHeight);
+        auto outcome = startTask(page.dialogs().addWebsite());
+        WebsiteEditor* editor = shownEditor(rig);
+        ASSERT_NE(editor, nullptr);
+        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+        ASSERT_FALSE(editor->nameError().isEmpty());
+        drainEvents();
+        auto* scroll = editor->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        const bool roomy = windowHeight == 700;
+        EXPECT_EQ(scroll->widget()->height() <= scroll->viewport()->height(), roomy) << windowHeight;
+        EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), !roomy) << windowHeight;
+        EXPECT_TRUE(rig.window->rect().contains(editor->geometry())) << windowHeight;
+        const QRect save(editor->saveButton()->mapTo(editor, QPoint(0, 0)), editor->saveButton()->size());
+        EXPECT_TRUE(editor->rect().contains(save)) << windowHeight;
+        EXPECT_GE(save.top(), scroll->geometry().bottom()) << windowHeight;
+        editor->reject();
+        ASSERT_TRUE(waitUntil([&] { return outcome->done; }));
+    }
 }
 
 TEST(WebsiteDetailsPage, DeletingAFavouriteOwnSiteDropsItsIdToo)

@@ -1,5 +1,6 @@
 #include "directory_page/directory_page_rig.h"
 
+#include "core/widgets/dialog_scrim.h"
 #include "core/widgets/limited_line_edit.h"
 #include "features/web_directory/presentation/website_import_dialog.h"
 #include "support/scripted_http_server.h"
@@ -141,12 +142,31 @@ TEST(WebsiteImportDialog, RefusesBeforeAnyRequest)
     EXPECT_EQ(rig.dialog->pathError(), invalid);
 }
 
+// The form takes the room its lines need, its errors' lines too: measured by the size hint it had
+// when opened, the errors pushed the last field below the fold of a dialog with room to spare.
+TEST(WebsiteImportDialog, ShowsItsWholeFormWithItsErrors)
+{
+    ImportDialogRig rig;
+    rig.fill(QStringLiteral("ftp://list.example/"), QStringLiteral("localhost"), QStringLiteral("docs"));
+    rig.submit();
+    drainEvents();
+    ASSERT_FALSE(rig.dialog->pathError().isEmpty());
+    auto* scroll = rig.dialog->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_LE(scroll->widget()->height(), scroll->viewport()->height());
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+}
+
 // The message shows under the form when it appears, also in a dialog too short to show the
 // whole form, and the form stays where it was: the help at its top is not scrolled away for it.
 TEST(WebsiteImportDialog, TheMessageShowsWithoutScrollingTheHelpAway)
 {
     ImportDialogRig rig;
-    rig.dialog->resize(rig.dialog->width(), 300);
+    // On the window's layer, as the app shows it, in a window too short for the whole form: a
+    // dialog of its own window grows to show it.
+    DialogScrim::cover(rig.window.get(), rig.dialog, {WebsiteImportDialog::kMaxWidth, 24, false});
+    rig.dialog->show();
+    rig.window->resize(700, 360);
     drainEvents();
     auto* scroll = rig.dialog->findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);

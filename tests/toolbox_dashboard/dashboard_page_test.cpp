@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QVariantAnimation>
@@ -624,6 +625,33 @@ TEST_F(DashboardTest, AFailedSaveKeepsTheAlertOpenButLetsTheUserCloseItAndItCome
     advance(31s);
     ASSERT_NE(page->reminderAlert(), nullptr);
     EXPECT_TRUE(page->reminderAlert()->isVisible());
+}
+
+// The failure's line fits under the item's text, however many lines that takes: measured by the
+// size hint the alert had when it opened, the failure went below the fold of a window with room.
+TEST_F(DashboardTest, TheAlertShowsItsFailureWithoutScrolling)
+{
+    QWidget window;
+    window.resize(1280, 720);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const int words : {1, 8, 16, 32}) {
+        auto* alert = new ChecklistReminderAlert(
+            QStringList(words, QStringLiteral("errand")).join(QLatin1Char(' ')), true,
+            [](bool) -> QCoro::Task<bool> { co_return false; }, &window);
+        DialogScrim::open(&window, alert,
+                          {ChecklistReminderAlert::kMaxWidth, 16, false, ChecklistReminderAlert::kMinWidth});
+        drainEvents();
+        QTest::mouseClick(alert->stopButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return alert->failed(); })) << words;
+        drainEvents();
+        auto* scroll = alert->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_LE(scroll->widget()->height(), scroll->viewport()->height()) << words;
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << words;
+        alert->done(ChecklistReminderAlert::ClosedUnanswered);
+        drainEvents();
+    }
 }
 
 } // namespace

@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <tuple>
 
@@ -195,6 +197,22 @@ TEST_F(ZodiacPageTest, TheBirthTimeDialogOpensInsideTheWindowAndEscapeHandsTheKe
     EXPECT_TRUE(waitUntil([&] { return !dialog; }));
     EXPECT_FALSE(page->birthInstant());
     EXPECT_EQ(QApplication::focusWidget(), page->checkButton());
+}
+
+// The fields take the room their lines need at the dialog's width: measured by a size hint that
+// counts the intro on fewer lines, a scroll bar came up in a dialog with room to spare, narrowed the
+// intro and stayed. The two errors' lines fit as well.
+TEST_F(ZodiacPageTest, TheBirthTimeDialogShowsItsFieldsWhole)
+{
+    open("2025-12-21");
+    ZodiacBirthTimeDialog* dialog = check(QString(), QString());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->offsetError()->isVisible());
+    auto* scroll = dialog->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_LE(scroll->widget()->height(), scroll->viewport()->height());
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
 }
 
 TEST_F(ZodiacPageTest, TheBirthInstantIsNeverStored)

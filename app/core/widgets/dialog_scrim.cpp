@@ -84,6 +84,11 @@ DialogScrim* DialogScrim::open(QWidget* context, QDialog* dialog, Placement plac
     return scrim;
 }
 
+int DialogScrim::dialogRoom() const
+{
+    return std::max(0, height() - 2 * m_placement.margin);
+}
+
 void DialogScrim::place()
 {
     if (!m_dialog)
@@ -98,7 +103,7 @@ void DialogScrim::place()
     const QLayout* layout = m_dialog->layout();
     const int wanted = layout && layout->hasHeightForWidth() ? m_dialog->heightForWidth(width)
                                                              : m_dialog->sizeHint().height();
-    const int height = std::min(wanted, std::max(0, this->height() - 2 * margin));
+    const int height = std::min(wanted, dialogRoom());
     m_dialog->setGeometry((this->width() - width) / 2, (this->height() - height) / 2, width, height);
 }
 

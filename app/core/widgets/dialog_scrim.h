@@ -39,6 +39,8 @@ public:
                              QWidget* focus = nullptr);
 
     QDialog* dialog() const { return qobject_cast<QDialog*>(m_dialog.data()); }
+    // The most height the dialog is given: the window's less the margins.
+    int dialogRoom() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

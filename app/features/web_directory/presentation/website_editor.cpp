@@ -108,6 +108,8 @@ WebsiteEditor::WebsiteEditor(std::optional<Website> website, QWidget* parent)
     fields->addStretch(1);
     scroll->setWidget(form);
     outer->addWidget(scroll, 1);
+    // The errors take lines of their own under their fields.
+    keepScrollBodyFitted(scroll);
 
     // The window's style sheet would win over a palette colour.
     for (QLabel* error : {m_nameError, m_addressError})

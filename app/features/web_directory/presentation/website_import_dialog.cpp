@@ -109,6 +109,8 @@ WebsiteImportDialog::WebsiteImportDialog(QSet<QString> knownLinks, Save onSave, 
     fields->addStretch(1);
     scroll->setWidget(form);
     outer->addWidget(scroll, 1);
+    // The help wraps at the dialog's width, and the errors take lines of their own.
+    keepScrollBodyFitted(scroll);
     m_scroll = scroll;
 
     // The progress and the outcome stand under the form, outside its scrolling: a message never

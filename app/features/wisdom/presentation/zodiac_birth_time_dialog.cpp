@@ -2,6 +2,7 @@
 
 #include "core/design/app_typography.h"
 #include "core/design/theme_context.h"
+#include "core/widgets/dialog_parts.h"
 #include "features/toolbox/presentation/shared/tool_view_parts.h"
 #include "features/wisdom/domain/solar_zodiac.h"
 #include "features/wisdom/presentation/wisdom_card.h"
@@ -21,6 +22,8 @@ namespace velk {
 namespace zodiac_birth_time_dialog_style {
 constexpr int rowGap = 8;
 constexpr int dialogGap = 16;
+// The most the fields take before they scroll.
+constexpr int bodyMaxHeight = 360;
 } // namespace zodiac_birth_time_dialog_style
 
 std::optional<QTime> parseBirthClock(QStringView text)
@@ -126,6 +129,8 @@ ZodiacBirthTimeDialog::ZodiacBirthTimeDialog(QDate birthDate, QWidget* parent)
     column->addStretch(1);
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
+    // The intro wraps at the dialog's width, and each field's error takes a line of its own.
+    keepScrollBodyFitted(scroll, bodyMaxHeight);
 
     const toolparts::DialogButtons buttons =
         toolparts::addDialogButtons(this, outer, rowGap, QStringLiteral("wisdom.zodiac.birthTime"), true);

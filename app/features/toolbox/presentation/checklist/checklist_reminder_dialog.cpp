@@ -9,6 +9,7 @@
 #include "core/localization/localization.h"
 #include "core/widgets/app_heading.h"
 #include "core/widgets/app_switch.h"
+#include "core/widgets/dialog_parts.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/filter_chip.h"
 #include "core/widgets/flow_layout.h"
@@ -27,12 +28,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QScrollArea>
-#include <QShowEvent>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace velk {
 
@@ -156,7 +153,7 @@ ChecklistReminderDialog::ChecklistReminderDialog(const QString& itemText,
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* body = m_body = new QWidget(scroll);
+    auto* body = new QWidget(scroll);
     auto* content = new QVBoxLayout(body);
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(checklist_reminder_dialog_style::gap);
@@ -242,6 +239,8 @@ ChecklistReminderDialog::ChecklistReminderDialog(const QString& itemText,
     content->addStretch(1);
     scroll->setWidget(body);
     column->addWidget(scroll, 1);
+    // Its chips and notes wrap at the dialog's width, and the warning takes a line of its own.
+    keepScrollBodyFitted(scroll, checklist_reminder_dialog_style::bodyMinHeight);
 
     const auto buttons = toolparts::addDialogButtons(this, column, checklist_reminder_dialog_style::gap,
                                                      QStringLiteral("checklistReminder"), false);
@@ -282,40 +281,6 @@ ChecklistReminderDialog::ChecklistReminderDialog(const QString& itemText,
         m_dateButton->setIcon(AppIcons::icon(AppIcon::calendar, t.scheme.primary, QColor(),
                                              checklist_reminder_dialog_style::buttonIcon));
     });
-}
-
-void ChecklistReminderDialog::fitBody()
-{
-    // Measured at the width the form has once shown: its chips and notes wrap there, and a size
-    // hint counts them on one line, which left the last lines below the fold of a dialog with room
-    // to spare. Before that the hint is all there is; wrapping only adds to it.
-    QLayout* content = m_body->layout();
-    const int wanted = isVisible() && content->hasHeightForWidth()
-                           ? content->totalHeightForWidth(m_scroll->width())
-                           : m_body->sizeHint().height();
-    const int bound = std::min(checklist_reminder_dialog_style::bodyMinHeight, wanted);
-    // A form that fits has nothing to scroll: a bar left from an earlier measure would narrow it,
-    // and narrowed its chips wrap and need the bar again.
-    m_scroll->setVerticalScrollBarPolicy(wanted <= bound ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-    if (m_scroll->minimumHeight() == bound)
-        return;
-    m_scroll->setMinimumHeight(bound);
-    layout()->activate();
-    if (height() < minimumHeight())
-        resize(this->width(), minimumHeight());
-}
-
-void ChecklistReminderDialog::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    fitBody();
-}
-
-void ChecklistReminderDialog::resizeEvent(QResizeEvent* event)
-{
-    QDialog::resizeEvent(event);
-    if (event->size().width() != event->oldSize().width())
-        fitBody();
 }
 
 void ChecklistReminderDialog::setDate(QDate date)
@@ -374,8 +339,8 @@ void ChecklistReminderDialog::refresh()
     if (index >= 0)
         m_snoozeChooser->setCurrentIndex(index);
     toolparts::showError(m_warningLine, m_warning ? l10n().modeTimerFuture() : QString());
-    // The warning takes a line of its own.
-    fitBody();
+    // Measured at once, not on the next layout pass: the texts are in from the first refresh.
+    fitScrollBody(m_scroll, checklist_reminder_dialog_style::bodyMinHeight);
 }
 
 void ChecklistReminderDialog::save()

@@ -17,9 +17,7 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QResizeEvent;
 class QScrollArea;
-class QShowEvent;
 
 namespace velk {
 
@@ -77,16 +75,10 @@ public:
     QLabel* warningLine() const { return m_warningLine; }
     QScrollArea* bodyScroll() const { return m_scroll; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     QCoro::Task<> chooseTime();
     QCoro::Task<> chooseDate();
     void refresh();
-    // Gives the form the height its lines take at the dialog's width, up to a bound.
-    void fitBody();
 
     QTimeZone m_zone;
     QDateTime m_first;
@@ -111,7 +103,6 @@ private:
     QComboBox* m_snoozeChooser;
     QLabel* m_warningLine;
     QScrollArea* m_scroll;
-    QWidget* m_body;
 };
 
 // Opens the reminder dialog for an item (none for a new one made with `text`) and stores what it

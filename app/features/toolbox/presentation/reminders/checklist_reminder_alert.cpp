@@ -5,6 +5,7 @@
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
 #include "core/widgets/app_heading.h"
+#include "core/widgets/dialog_parts.h"
 #include "core/widgets/safe_text.h"
 
 #include <QCloseEvent>
@@ -73,6 +74,8 @@ ChecklistReminderAlert::ChecklistReminderAlert(const QString& itemText, bool sno
     bodyColumn->addStretch(1);
     scroll->setWidget(body);
     column->addWidget(scroll, 1);
+    // The failure takes a line of its own under the item's text.
+    keepScrollBodyFitted(scroll);
 
     auto* actions = new QHBoxLayout;
     actions->setSpacing(checklist_reminder_alert_style::actionGap);
