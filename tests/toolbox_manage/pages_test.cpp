@@ -485,6 +485,33 @@ TEST_F(PagesTest, DetailsOpenInsideTheWindowAndEscapeHandsTheKeyboardBack)
     EXPECT_TRUE(QApplication::focusWidget()->isAncestorOf(card));
 }
 
+// The details show the whole result where the window has room for it, in a wide window and a
+// narrow one: measured by the size hint the dialog had when it opened, a result of a few lines
+// scrolled in a dialog with room to spare. A result longer than the dialog's room still scrolls.
+TEST_F(PagesTest, TheDetailsShowTheWholeResultWhereItFits)
+{
+    DashboardController& dashboard = createLoaded();
+    const QString result = QStringLiteral("Budget line with words ").repeated(30).trimmed();
+    EXPECT_EQ(finish(dashboard.record().saveResult(T::calculator, result)), true);
+    auto* page = new PersonalLibraryPage(PersonalCollection::results, &dashboard, recorder());
+    push(page);
+    for (const QSize size : {QSize(1280, 720), QSize(400, 720)}) {
+        page->window()->resize(size);
+        drainEvents();
+        ASSERT_EQ(page->cards().size(), 1);
+        QTest::mouseClick(page->cards().first(), Qt::LeftButton);
+        drainEvents();
+        QDialog* details = page->detailsDialog();
+        ASSERT_NE(details, nullptr);
+        auto* scroll = details->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_LE(scroll->widget()->height(), scroll->viewport()->height()) << size.width();
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << size.width();
+        details->findChild<QPushButton*>(QStringLiteral("close"))->click();
+        drainEvents();
+    }
+}
+
 class ReviewTest : public PagesTest {};
 
 TEST_F(ReviewTest, AFreshInstallListsNothingForThirtyDays)

@@ -326,6 +326,8 @@ void PersonalLibraryPage::showDetails(const ToolRecord& record)
     contentColumn->addStretch(1);
     scroll->setWidget(content);
     column->addWidget(scroll, 1);
+    // The result wraps at the width the dialog gets on the window's layer.
+    keepScrollBodyFitted(scroll);
 
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
