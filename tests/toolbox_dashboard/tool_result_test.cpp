@@ -16,6 +16,8 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -108,6 +110,34 @@ TEST_F(ToolResultTest, TheNoteReviewOpensInsideTheWindowAndEscapeHandsTheKeyboar
     EXPECT_TRUE(waitUntil([&] { return !d; }));
     EXPECT_EQ(root->focusWidget(), result->menuButton());
     EXPECT_EQ(controller->record().note(), QStringLiteral("a"));
+}
+
+// The proposed note shows whole where the dialog has room for it, in a wide window and a narrow
+// one: measured by the size hint the dialog had when it opened, a note of a dozen lines scrolled in
+// a dialog with room to spare. A note taller than the dialog's most still scrolls, at that most.
+TEST_F(ToolResultTest, TheNoteReviewShowsTheWholeNoteWhereItFits)
+{
+    const QString note = QStringLiteral("Budget line with words ").repeated(30).trimmed();
+    for (const int width : {1280, 400}) {
+        bar(note);
+        root->resize(width, 720);
+        drainEvents();
+        chooseAppendNote();
+        QDialog* d = appendDialog();
+        ASSERT_NE(d, nullptr);
+        drainEvents();
+        auto* scroll = d->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        const int whole = scroll->widget()->heightForWidth(scroll->viewport()->width());
+        if (whole <= scroll->maximumHeight()) {
+            EXPECT_LE(scroll->widget()->height(), scroll->viewport()->height()) << width;
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << width;
+        } else {
+            EXPECT_EQ(scroll->height(), scroll->maximumHeight()) << width;
+        }
+        d->reject();
+        drainEvents();
+    }
 }
 
 TEST_F(ToolResultTest, ANoteOver20000CharactersIsRefusedBeforeTheDialog)

@@ -113,6 +113,8 @@ QDialog* buildAppendDialog(QWidget* context, const QString& newNote)
     bodyColumn->addStretch(1);
     scroll->setWidget(body);
     column->addWidget(scroll, 1);
+    // The note wraps at the width the dialog gets on the window's layer.
+    keepScrollBodyFitted(scroll);
 
     auto* actions = new QHBoxLayout;
     actions->setSpacing(tool_result_style::partGap);
