@@ -5,6 +5,7 @@
 
 #include "core/design/theme_context.h"
 #include "core/widgets/app_switch.h"
+#include "core/widgets/dialog_scrim.h"
 #include "core/widgets/filter_chip.h"
 #include "core/widgets/focus_ring.h"
 #include "core/widgets/limited_line_edit.h"
@@ -19,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -260,6 +262,29 @@ TEST_F(ChecklistTest, WeekdayChipsFollowTheLocalesFirstDay)
     EXPECT_EQ(ChecklistReminderDialog::weekdayLabel(QStringLiteral("arz"), 1),
               ChecklistReminderDialog::weekdayLabel(QStringLiteral("ar"), 1));
     EXPECT_EQ(ChecklistReminderDialog::weekdayLabel(QStringLiteral("qqq"), 1), QStringLiteral("Mon"));
+}
+
+// The reminder opens on the dimmed layer inside the window, not in a window of its own, and fits a
+// narrow window as a wide one with its whole form in view.
+TEST_F(ChecklistTest, TheReminderDialogOpensInsideTheWindowAtAnyWidth)
+{
+    load();
+    ChecklistItem item = addItem(QStringLiteral("Water plants"));
+    for (const int width : {400, 1280}) {
+        SCOPED_TRACE(width);
+        auto* view = host(new ChecklistContent(controller.get(), true), width);
+        editChecklistReminder(view, controller.get(), item.text, item);
+        QPointer<ChecklistReminderDialog> dialog = reminderDialog();
+        ASSERT_TRUE(dialog);
+        EXPECT_FALSE(dialog->isWindow());
+        EXPECT_EQ(dialog->window(), view->window());
+        EXPECT_NE(qobject_cast<DialogScrim*>(dialog->parentWidget()), nullptr);
+        EXPECT_TRUE(view->window()->rect().contains(dialog->geometry()));
+        QScrollArea* scroll = dialog->bodyScroll();
+        EXPECT_LE(scroll->widget()->height(), scroll->viewport()->height());
+        dialog->reject();
+        EXPECT_TRUE(waitUntil([&] { return !dialog; }));
+    }
 }
 
 TEST_F(ChecklistTest, CancelAndEscapeStoreAndShowNothing)

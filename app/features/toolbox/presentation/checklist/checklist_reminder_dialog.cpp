@@ -9,6 +9,7 @@
 #include "core/localization/localization.h"
 #include "core/widgets/app_heading.h"
 #include "core/widgets/app_switch.h"
+#include "core/widgets/await_dialog.h"
 #include "core/widgets/dialog_parts.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/filter_chip.h"
@@ -38,7 +39,10 @@ constexpr int padding = 24;
 constexpr int sectionGap = 16;
 constexpr int gap = 8;
 constexpr int chipGap = 8;
+// As wide as its chips ask, from this to maxWidth, in a window that has the room.
 constexpr int width = 400;
+constexpr int maxWidth = 560;
+constexpr int windowMargin = 16;
 constexpr int maxTextLines = 3;
 constexpr int buttonIcon = 18;
 constexpr int switchGap = 12;
@@ -108,7 +112,6 @@ ChecklistReminderDialog::ChecklistReminderDialog(const QString& itemText,
 {
     namespace checklist_reminder_dialog_style = checklist_reminder_dialog_style;
     setObjectName(QStringLiteral("checklistReminder"));
-    setMinimumWidth(checklist_reminder_dialog_style::width);
     m_use24Hour = PlatformAppearance::instance().use24HourFormat();
 
     // The starting values, taken once.
@@ -276,6 +279,8 @@ ChecklistReminderDialog::ChecklistReminderDialog(const QString& itemText,
     });
     onThemeChanged(this, [this] {
         const AppTheme& t = ThemeContext::of(this);
+        // Inside the window it has no window's own background.
+        fillDialogBackground(this, t);
         m_timeButton->setIcon(AppIcons::icon(AppIcon::timeOfDay, t.scheme.primary, QColor(),
                                              checklist_reminder_dialog_style::buttonIcon));
         m_dateButton->setIcon(AppIcons::icon(AppIcon::calendar, t.scheme.primary, QColor(),
@@ -400,19 +405,22 @@ QCoro::Task<> editChecklistReminder(QWidget* context, DashboardController* contr
     std::optional<ChecklistReminder> existing;
     if (item && item->reminder)
         existing = *item->reminder;
-    auto* dialog = new ChecklistReminderDialog(text, existing, context ? context->window() : nullptr);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    // Read when accepted: the dialog deletes itself once closed.
-    auto chosen = std::make_shared<std::optional<ChecklistReminder>>();
-    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, chosen] { *chosen = dialog->result(); });
-    dialog->open();
-    auto awaitDialogTask = awaitDialog(dialog);
-    const int answer = co_await awaitDialogTask;
-    if (answer != QDialog::Accepted || !*chosen || !guard || !owner)
+    if (!context || !context->window())
         co_return;
-    auto saving = item ? owner->record().updateChecklistReminder(*item, **chosen)
-                       : owner->record().addChecklistReminder(text, **chosen);
+    auto* dialog = new ChecklistReminderDialog(text, existing, context->window());
+    // Over the page, dimmed behind, as the app's other dialogs; read as it is accepted, before it
+    // deletes itself.
+    auto choosing = chooseOnScrim<std::optional<ChecklistReminder>>(
+        context, dialog,
+        {checklist_reminder_dialog_style::maxWidth, checklist_reminder_dialog_style::windowMargin,
+         /*pressBesideRejects=*/true, checklist_reminder_dialog_style::width},
+        nullptr, [dialog] { return dialog->result(); });
+    const std::optional<std::optional<ChecklistReminder>> chosen = co_await choosing;
+    if (!chosen || !*chosen || !guard || !owner)
+        co_return;
+    const ChecklistReminder& reminder = **chosen;
+    auto saving = item ? owner->record().updateChecklistReminder(*item, reminder)
+                       : owner->record().addChecklistReminder(text, reminder);
     const bool saved = co_await saving;
     if (!guard)
         co_return;
