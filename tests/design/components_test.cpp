@@ -273,10 +273,10 @@ TEST(ElidedLabel, HeadingsAndKeptLabelsStartAtTheWindowsEdge)
     }
 }
 
-// Every label left to Qt's own alignment keeps to the window's start edge once the application
-// asks for it, through a change of the window's direction; a label aligned otherwise keeps its
+// Every label and field left to Qt's own alignment keeps to the window's start edge once the
+// application asks for it, through a change of the window's direction; a label aligned otherwise keeps its
 // alignment, also one given after it showed.
-TEST(LabelStartEdge, LabelsAlignedToTheirStartKeepToTheWindowsStartEdge)
+TEST(LabelStartEdge, LabelsAndFieldsAlignedToTheirStartKeepToTheWindowsStartEdge)
 {
     QObject owner;
     keepLabelsAtWindowStart(&owner);
@@ -296,6 +296,13 @@ TEST(LabelStartEdge, LabelsAlignedToTheirStartKeepToTheWindowsStartEdge)
     QLabel* trailing = add(Qt::AlignTrailing | Qt::AlignVCenter);
     QLabel* absolute = add(Qt::AlignLeft | Qt::AlignAbsolute);
     QLabel* centredLater = add(std::nullopt);
+    // A field's placeholder aligns by its text's direction too; a field aligned to its end keeps that.
+    auto* field = new QLineEdit(&window);
+    field->setPlaceholderText(QStringLiteral("Search websites"));
+    column->addWidget(field);
+    auto* number = new QLineEdit(&window);
+    number->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    column->addWidget(number);
     window.resize(400, 300);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -305,6 +312,8 @@ TEST(LabelStartEdge, LabelsAlignedToTheirStartKeepToTheWindowsStartEdge)
     EXPECT_EQ(centred->alignment(), Qt::AlignCenter);
     EXPECT_EQ(trailing->alignment(), Qt::AlignTrailing | Qt::AlignVCenter);
     EXPECT_EQ(absolute->alignment(), Qt::AlignLeft | Qt::AlignAbsolute);
+    EXPECT_EQ(field->alignment(), Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    EXPECT_EQ(number->alignment(), Qt::AlignTrailing | Qt::AlignVCenter);
     // Drawn at the right: the English text no longer starts at the far side of the window.
     paintBlackOnWhite(*plain);
     const auto [first, last] = inkColumns(plain->grab().toImage());
@@ -316,6 +325,7 @@ TEST(LabelStartEdge, LabelsAlignedToTheirStartKeepToTheWindowsStartEdge)
     EXPECT_EQ(plain->alignment(), Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
     EXPECT_EQ(centredLater->alignment(), Qt::AlignHCenter | Qt::AlignVCenter);
     EXPECT_EQ(absolute->alignment(), Qt::AlignLeft | Qt::AlignAbsolute);
+    EXPECT_EQ(field->alignment(), Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
 }
 
 TEST(ElidedLabel, AMixedArabicLineEndsWithItsEllipsisAtTheLeft)

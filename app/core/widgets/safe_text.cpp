@@ -176,6 +176,7 @@ void followTextDirection(QPlainTextEdit* edit)
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 
 namespace velk {
 
@@ -188,20 +189,20 @@ bool alignedToStart(Qt::Alignment alignment)
     return !(alignment & Qt::AlignAbsolute) && (alignment & Qt::AlignHorizontal_Mask) == Qt::AlignLeading;
 }
 
-// Keeps one label at the window's start edge; lives as the label's child.
-class WindowStartKeeper : public QObject {
+// Keeps one label or field at the window's start edge; lives as its child.
+template <typename Widget> class WindowStartKeeper : public QObject {
 public:
-    explicit WindowStartKeeper(QLabel* label) : QObject(label), m_label(label)
+    explicit WindowStartKeeper(Widget* widget) : QObject(widget), m_widget(widget)
     {
         setObjectName(QStringLiteral("windowStartKeeper"));
-        label->installEventFilter(this);
+        widget->installEventFilter(this);
         apply();
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_label && event->type() == QEvent::LayoutDirectionChange)
+        if (watched == m_widget && event->type() == QEvent::LayoutDirectionChange)
             apply();
         return QObject::eventFilter(watched, event);
     }
@@ -209,23 +210,33 @@ protected:
 private:
     void apply()
     {
-        // An alignment given since (centred, say) is the label's own.
-        const Qt::Alignment now = m_label->alignment();
+        // An alignment given since (centred, say) is the widget's own.
+        const Qt::Alignment now = m_widget->alignment();
         if (m_applied && now != m_applied && !alignedToStart(now))
             return;
-        // An absolute edge: a plain label otherwise aligns by its text's direction, which put an
-        // English fallback at the far side of an Arabic window. The text still runs in its own.
+        // An absolute edge: a plain label (and a field's placeholder) otherwise aligns by its text's
+        // direction, which put an English fallback at the far side of an Arabic window. The text
+        // still runs in its own.
         const Qt::Alignment edge =
-            m_label->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+            m_widget->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
         m_applied = (now & Qt::AlignVertical_Mask) | edge | Qt::AlignAbsolute;
-        m_label->setAlignment(m_applied);
+        m_widget->setAlignment(m_applied);
     }
 
-    QLabel* m_label;
+    Widget* m_widget;
     Qt::Alignment m_applied;
 };
 
-// Sees each label as it is first polished, just before it shows.
+// Found by name: the keeper has no meta-object of its own, so a search by its type would take any
+// child (a theme watch, say) for one.
+template <typename Widget> void keepWidgetAtWindowStart(Widget* widget)
+{
+    if (widget && !widget->template findChild<QObject*>(QStringLiteral("windowStartKeeper"),
+                                                        Qt::FindDirectChildrenOnly))
+        new WindowStartKeeper<Widget>(widget);
+}
+
+// Sees each label and single-line field as it is first polished, just before it shows.
 class LabelStartEdge : public QObject {
 public:
     using QObject::QObject;
@@ -235,7 +246,10 @@ protected:
     {
         if (event->type() == QEvent::Polish) {
             if (auto* label = qobject_cast<QLabel*>(watched); label && alignedToStart(label->alignment()))
-                keepAtWindowStart(label);
+                keepWidgetAtWindowStart(label);
+            else if (auto* field = qobject_cast<QLineEdit*>(watched);
+                     field && alignedToStart(field->alignment()))
+                keepWidgetAtWindowStart(field);
         }
         return false;
     }
@@ -245,10 +259,7 @@ protected:
 
 void keepAtWindowStart(QLabel* label)
 {
-    // Found by name: the keeper has no meta-object of its own, so a search by its type would take
-    // any child of the label (a theme watch, say) for one.
-    if (label && !label->findChild<QObject*>(QStringLiteral("windowStartKeeper"), Qt::FindDirectChildrenOnly))
-        new WindowStartKeeper(label);
+    keepWidgetAtWindowStart(label);
 }
 
 void keepLabelsAtWindowStart(QObject* owner)

@@ -56,10 +56,10 @@ void placeAtWindowStart(QLabel* label);
 // The same for a label whose text changes: it keeps to the window's start edge for any text, and
 // follows a change of the window's direction by itself, until it is given another alignment.
 void keepAtWindowStart(QLabel* label);
-// Keeps every label of the application that is aligned to its start, as a label is unless told
-// otherwise, at the window's start edge (keepAtWindowStart) as it is first shown. Labels aligned
-// otherwise (centred, to their end, to an absolute edge) are left as they are. Lives as long as
-// `owner`.
+// Keeps every label and single-line field of the application that is aligned to its start, as they
+// are unless told otherwise, at the window's start edge (keepAtWindowStart) as it is first shown: a
+// field's placeholder, too, aligns by its text's direction. Those aligned otherwise (centred, to
+// their end, to an absolute edge) are left as they are. Lives as long as `owner`.
 void keepLabelsAtWindowStart(QObject* owner);
 
 } // namespace velk
